@@ -1,0 +1,34 @@
+// The door's error numbers and the two exceptions that carry control out of deep code.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace quill {
+
+enum ErrorNumber : int {
+    kErrFileNotFound = 53,
+    kErrLineIO = 57,
+    kErrBadFileName = 64,
+    kErrPermissionDenied = 70,
+    kErrPathNotFound = 76,
+    kErrOverflow = 6,        // a number that does not fit 16 bits
+    kErrPastEndOfFile = 62,  // reading past the end of a text file
+    kErrFossil = 255,        // no FOSSIL driver answered
+};
+
+// A failing file or device operation; caught only by the error trap.
+struct RunTimeError : std::runtime_error {
+    int number;
+    explicit RunTimeError(int n, const std::string& what = {})
+        : std::runtime_error(what.empty() ? "run-time error " + std::to_string(n) : what), number(n) {}
+};
+
+// Thrown by ExitProgram; caught only by main, which returns `code`.
+struct ProgramExit {
+    int code = 0;
+};
+
+// Maps an errno value from a file operation to the door's error number.
+int ErrorNumberFromErrno(int err);
+
+}  // namespace quill

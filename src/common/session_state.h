@@ -1,0 +1,127 @@
+// Every value of the running session. main() makes exactly one and every operation takes it
+// by reference; there is no other mutable state in the door.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/cards.h"
+#include "common/currency.h"
+#include "common/door_config.h"
+#include "common/records.h"
+
+namespace quill {
+
+class Console;
+class ConsoleView;
+class Keyboard;
+class Line;
+class Clock;
+class FileSystem;
+class Random;
+
+struct SessionState {
+    SessionState(Console& console, Keyboard& keyboard, Line& line, Clock& clock, FileSystem& files, Random& random)
+        : console(console), keyboard(keyboard), line(line), clock(clock), files(files), random(random) {}
+
+    // --- platform -------------------------------------------------------------------------
+    Console& console;             // the local 80x25 screen
+    ConsoleView* view = nullptr;  // paints `console` on the sysop's terminal; null when nobody watches
+    Keyboard& keyboard;           // the local keyboard
+    Line& line;                   // the caller's line
+    Clock& clock;
+    FileSystem& files;
+    Random& random;
+
+    // --- identity of the game ---------------------------------------------------------------
+    std::string gameName = "Quillon Draw";
+    std::string baseFileName = "QUILL-DR";
+    std::string version = "1.1";
+    std::string copyright = "(C) 2026 The Quillon Draw Developers";
+    std::string gameDir;  // prefix of every game file name ("" = current directory)
+    std::string commandTail;
+
+    // --- configuration ----------------------------------------------------------------------
+    DoorConfig config;
+    std::string dropFilePath;
+    std::string portText;
+    std::string irqText;
+    int16_t handsPerDay = 99;
+    int16_t extraDaysPerDay = 0;
+    int16_t playAheadStartDay = 31;
+
+    // --- start-up ---------------------------------------------------------------------------
+    std::string callerName;
+    bool localMode = false;
+    int16_t displayMode = 0;   // 0 no ANSI, 1 ANSI colour, 2 ANSI monochrome
+    int16_t localMonitor = 1;  // 1 colour sysop display, 2 monochrome
+    bool ripCaller = false;
+    std::string baudText;
+    std::string nodeText;
+    int16_t useFossil = 0;
+    bool splitOpening = false;
+    bool useAlias = false;
+    bool multiNode = false;
+    bool portOpen = false;
+    bool desqviewPresent = false;
+    int16_t startupStage = 0;
+    int16_t doorPhase = 0;
+    std::string logInText;
+    std::string localErase;   // cursor-left, blank, cursor-left on the local screen
+    std::string remoteErase;  // 8, 32, 8 for the caller
+
+    // --- time -------------------------------------------------------------------------------
+    int32_t secondsLeft = 0;
+    int32_t startTime = 0;
+    int32_t endTime = 0;
+    int32_t adjMinutes = 0;
+    int16_t minutesLeft = 0;
+    int16_t lastShownMinutes = 0;
+    bool warningPending = false;
+    bool keyboardIndicator = false;
+    // used row, used column, left row, left column, foreground, background
+    std::array<int16_t, 6> tableClock{0, 0, 0, 0, 15, 0};
+
+    // --- output and input -------------------------------------------------------------------
+    int16_t currentForeground = 7;
+    int16_t currentBackground = 0;
+    bool pollAfterOutput = false;
+    std::string lastInput;
+    int32_t lastActivity = 0;
+    std::string abortKeys;
+    bool endAfterMessage = false;
+
+    // --- session end and errors -------------------------------------------------------------
+    int16_t exitReason = 0;
+    int16_t shareRetryCount = 0;
+    bool errorReported = false;
+
+    // --- the game ---------------------------------------------------------------------------
+    bool atTable = false;
+    bool enteredAfterPlaying = false;
+    int16_t betLevel = 1;
+    int16_t betSize = 1;
+    int16_t betColumn = 11;
+    Currency bet = Currency::fromWhole(1);
+    bool redrawOnly = false;
+    bool templateShown = false;
+    Deck deck;
+    Hand hand;
+    int16_t handScore = 0;
+    int16_t handRank = 0;
+
+    // --- records ----------------------------------------------------------------------------
+    PlayerRecord player;
+    int16_t playerRecordNumber = 0;
+    bool mayPlayToday = false;
+    int16_t missedDayCount = 0;
+    int16_t aheadDayCount = 0;
+    int16_t todayDay = 0;
+    int16_t playDay = 0;
+    ChampionRecord champion;
+
+    // Path of a game file: gameDir + baseFileName + extension (".CFG", ".DAT", ...).
+    std::string GameFile(const std::string& extension) const { return gameDir + baseFileName + extension; }
+};
+
+}  // namespace quill

@@ -1,0 +1,13 @@
+#pragma once
+#include "common/session_state.h"
+
+namespace quill {
+
+// The program's entry: start-up, title, maintenance, the caller's record, the menu and the table.
+// Never returns normally: every path ends in ExitProgram (ProgramExit).
+[[noreturn]] void RunGame(SessionState& s);
+void MainMenu(SessionState& s);
+void ConfirmMenuQuit(SessionState& s);
+[[noreturn]] void EndOfPlay(SessionState& s);
+
+}  // namespace quill

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "common/currency.h"
+#include "common/session_state.h"
+
+namespace quill {
+
+void ShowDateLine(SessionState& s);
+void ShowDaysPlayed(SessionState& s);
+void ShowHandCounter(SessionState& s);
+void ShowBankroll(SessionState& s);
+void ShowBet(SessionState& s, bool highlighted);
+void DrawCard(SessionState& s, int position, int row, int col);
+void ShowHandName(SessionState& s, const std::string& name);
+void ShowWin(SessionState& s, Currency amount);
+void ClearMessageArea(SessionState& s);
+void ClearRightEdge(SessionState& s, int firstRow, int lastRow);
+
+}  // namespace quill

@@ -1,0 +1,35 @@
+// Paints a Console on a real terminal (the sysop's), translating CP437 to UTF-8 and sending only
+// the cells that changed since the last refresh. Rings the terminal's bell for the console's bells.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace quill {
+
+class ConsoleView {
+public:
+    // `fd` is the sysop's terminal; `colour` false paints without colour sequences (NO_COLOR).
+    ConsoleView(Console& console, int fd, bool colour = true);
+    ~ConsoleView();
+    // Sends what changed; the first call paints the whole screen.
+    void refresh();
+    // Leaves the terminal as it found it: attributes reset, cursor shown, below the picture.
+    void restore();
+    // What refresh() would send now (for tests), without sending it.
+    std::string pendingOutput();
+
+private:
+    std::string render(bool commit);
+    Console& console_;
+    int fd_;
+    bool colour_;
+    bool painted_ = false;
+    std::vector<Console::Cell> shown_;
+    int shownRow_ = 0, shownCol_ = 0;
+    bool shownCursorVisible_ = true;
+    bool restored_ = false;
+};
+
+}  // namespace quill

@@ -1,0 +1,136 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/errors.h"
+
+namespace quill {
+
+std::string File::readAll() {
+    std::string out;
+    int64_t n = size();
+    if (n <= 0) return out;
+    out.resize(static_cast<size_t>(n));
+    size_t got = readAt(0, out.data(), out.size());
+    out.resize(got);
+    return out;
+}
+
+namespace {
+
+class PosixFile : public File {
+public:
+    explicit PosixFile(int fd, bool append) : fd_(fd), append_(append) {}
+    ~PosixFile() override { ::close(fd_); }  // closing drops the lock
+    int64_t size() override {
+        struct stat st{};
+        if (fstat(fd_, &st) != 0) throw RunTimeError(ErrorNumberFromErrno(errno));
+        return st.st_size;
+    }
+    size_t readAt(int64_t offset, void* buf, size_t n) override {
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw RunTimeError(ErrorNumberFromErrno(errno));
+            }
+            if (r == 0) break;
+            done += static_cast<size_t>(r);
+        }
+        return done;
+    }
+    void writeAt(int64_t offset, const void* buf, size_t n) override {
+        if (append_) throw RunTimeError(kErrBadFileName);  // wrong mode for positioned writes
+        size_t done = 0;
+        while (done < n) {
+            ssize_t w = pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                throw RunTimeError(ErrorNumberFromErrno(errno));
+            }
+            done += static_cast<size_t>(w);
+        }
+    }
+    void append(const void* buf, size_t n) override {
+        if (!append_) {
+            writeAt(size(), buf, n);
+            return;
+        }
+        size_t done = 0;
+        while (done < n) {
+            ssize_t w = ::write(fd_, static_cast<const char*>(buf) + done, n - done);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                throw RunTimeError(ErrorNumberFromErrno(errno));
+            }
+            done += static_cast<size_t>(w);
+        }
+    }
+
+private:
+    int fd_;
+    bool append_;
+};
+
+}  // namespace
+
+bool PosixFileSystem::exists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mode, ShareMode share) {
+    if (path.empty() || path.find('\0') != std::string::npos) throw RunTimeError(kErrBadFileName);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::Read: flags |= O_RDONLY; break;
+        case OpenMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case OpenMode::Replace: flags |= O_WRONLY | O_CREAT; break;  // truncated after the lock is held
+    }
+    int fd = ::open(path.c_str(), flags, 0664);
+    if (fd < 0) {
+        int e = errno;
+        if (e == ENOENT && mode != OpenMode::Read) throw RunTimeError(kErrPathNotFound);
+        throw RunTimeError(ErrorNumberFromErrno(e));
+    }
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw RunTimeError(kErrBadFileName);
+    }
+    if (share != ShareMode::None) {
+        struct flock fl{};
+        bool writeLock = share != ShareMode::DenyNone;
+        // A read lock needs a readable descriptor and a write lock a writable one.
+        if (writeLock && mode == OpenMode::Read) writeLock = false;
+        if (!writeLock && (mode == OpenMode::Append || mode == OpenMode::Replace)) writeLock = true;
+        fl.l_type = writeLock ? F_WRLCK : F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 0;
+        if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+            int e = errno;
+            ::close(fd);
+            if (e == EAGAIN || e == EACCES) throw RunTimeError(kErrPermissionDenied);
+            throw RunTimeError(ErrorNumberFromErrno(e));
+        }
+    }
+    if (mode == OpenMode::Replace && ftruncate(fd, 0) != 0) {
+        int e = errno;
+        ::close(fd);
+        throw RunTimeError(ErrorNumberFromErrno(e));
+    }
+    return std::make_unique<PosixFile>(fd, mode == OpenMode::Append);
+}
+
+void PosixFileSystem::remove(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw RunTimeError(ErrorNumberFromErrno(errno));
+}
+
+}  // namespace quill

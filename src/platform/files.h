@@ -1,0 +1,58 @@
+// Files of the game directory with DOS-style share modes. In multi-node operation the share mode
+// becomes a lock over the whole file (open-file-description locks), taken at open and dropped at
+// close: shared opens take a read lock, deny-write and exclusive opens a write lock. A conflict is
+// RunTimeError(70) "Permission denied". Single-node opens (ShareMode::None) take no lock.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quill {
+
+enum class OpenMode {
+    Read,       // must exist
+    ReadWrite,  // created empty when missing
+    Append,     // created when missing; writes go to the end
+    Replace,    // created or truncated, write only
+};
+
+enum class ShareMode {
+    None,       // single-node operation: no lock
+    DenyNone,   // shared with every other node (read lock)
+    DenyWrite,  // others may not write (write lock)
+    Exclusive,  // others may neither read nor write (write lock)
+};
+
+class File {
+public:
+    virtual ~File() = default;
+    virtual int64_t size() = 0;
+    // Reads up to n bytes at offset; returns the count read (short at the end of the file).
+    virtual size_t readAt(int64_t offset, void* buf, size_t n) = 0;
+    // Writes all n bytes at offset in one operation.
+    virtual void writeAt(int64_t offset, const void* buf, size_t n) = 0;
+    // Writes all n bytes at the end of the file.
+    virtual void append(const void* buf, size_t n) = 0;
+    // Reads the whole file.
+    std::string readAll();
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual bool exists(const std::string& path) = 0;
+    // Throws RunTimeError: 53 not found, 76 path not found, 64 bad name, 70 refused, others.
+    virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) = 0;
+    // Deletes the file; a missing file is no error.
+    virtual void remove(const std::string& path) = 0;
+};
+
+// The real files of this machine.
+class PosixFileSystem : public FileSystem {
+public:
+    bool exists(const std::string& path) override;
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override;
+    void remove(const std::string& path) override;
+};
+
+}  // namespace quill

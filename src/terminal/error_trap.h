@@ -1,0 +1,49 @@
+// The door's one error trap.
+#pragma once
+#include <string>
+
+#include "common/errors.h"
+#include "common/session_state.h"
+
+namespace quill {
+
+// "File not found", "Comm Port I/O Error", ... "Unexplainable Error".
+std::string ErrorText(int errorNumber);
+
+// Shows the error, appends it to the error log and ends the program.
+[[noreturn]] void ReportRunTimeError(SessionState& s, int errorNumber);
+
+// Entered with every failure that reaches the top: the start-up stage's message, or the report.
+[[noreturn]] void ErrorTrap(SessionState& s, int errorNumber);
+
+// Waits one second before a refused access is repeated (multi-node operation).
+void ShareRetryWait(SessionState& s);
+
+// Runs one open-access-close sequence. In multi-node operation a refused access (error 70) is
+// waited out one second at a time and the whole sequence repeated, up to 25 times; the 26th
+// refusal is passed on. The retry count starts again after every completed sequence.
+template <class Sequence>
+auto WithShareRetry(SessionState& s, Sequence&& sequence) -> decltype(sequence()) {
+    for (;;) {
+        try {
+            if constexpr (std::is_void_v<decltype(sequence())>) {
+                sequence();
+                s.shareRetryCount = 0;
+                return;
+            } else {
+                auto result = sequence();
+                s.shareRetryCount = 0;
+                return result;
+            }
+        } catch (const RunTimeError& e) {
+            if (e.number != kErrPermissionDenied || !s.multiNode) throw;
+            ShareRetryWait(s);
+            if (++s.shareRetryCount > 25) {
+                s.shareRetryCount = 0;
+                throw;
+            }
+        }
+    }
+}
+
+}  // namespace quill

@@ -1,0 +1,141 @@
+#include "terminal/output.h"
+
+#include "common/exit_reason.h"
+#include "common/number.h"
+#include "platform/console.h"
+#include "platform/console_view.h"
+#include "platform/line.h"
+#include "terminal/input.h"
+#include "terminal/session_end.h"
+#include "terminal/text_library.h"
+
+namespace quill {
+namespace {
+
+const char* const kForegroundSeq[16] = {"\x1b[0;30m", "\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m", "\x1b[0;31m", "\x1b[0;35m",
+                                        "\x1b[0;33m", "\x1b[0;37m", "\x1b[1;30m", "\x1b[1;34m", "\x1b[1;32m", "\x1b[1;36m",
+                                        "\x1b[1;31m", "\x1b[1;35m", "\x1b[1;33m", "\x1b[1;37m"};
+const char* const kBackgroundSeq[8] = {"\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m",
+                                       "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"};
+
+}  // namespace
+
+std::string CursorSequence(int row, int col) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+void SendToCaller(SessionState& s, std::string_view bytes) {
+    if (!s.localMode && !bytes.empty()) s.line.sendText(bytes);
+}
+
+void Present(SessionState& s) {
+    if (s.view) s.view->refresh();
+}
+
+void SetColour(SessionState& s, int fg, int bg) {
+    // A monochrome caller sees grey, bright white and black only.
+    if (s.displayMode == 2) {
+        if (fg == 0) fg = (bg == 7) ? 0 : 7;
+        else if (fg >= 1 && fg <= 7) fg = 7;
+        else if (fg >= 9 && fg <= 15) fg = 15;
+        if (bg >= 0 && bg <= 6) bg = 0;
+    }
+    std::string fgSeq, bgSeq;
+    if (fg >= 0) {
+        if (fg <= 15) {
+            s.console.setForeground(fg);
+            s.currentForeground = static_cast<int16_t>(fg);
+            fgSeq = kForegroundSeq[fg];
+        } else if (fg == 16) {
+            fgSeq = "\x1b[2J";
+        }
+    }
+    // The normal-intensity sequences reset the caller's background: put it back.
+    if (fg >= 0 && !(fg >= 8 && fg <= 15) && bg < 0 && s.currentBackground != 0) bg = s.currentBackground;
+    if (bg >= 0 && bg <= 7) {
+        s.console.setBackground(bg);
+        s.currentBackground = static_cast<int16_t>(bg);
+        bgSeq = kBackgroundSeq[bg];
+    }
+    if (s.localMonitor != 1) {
+        int lfg = fg, lbg = bg;
+        if (lfg >= 0 && lfg <= 15) {
+            if (lbg > 0) {
+                lfg = 0;
+                lbg = 7;
+            }
+            s.console.setForeground(lfg == 0 ? 0 : lfg <= 7 ? 7 : lfg == 8 ? 8 : 15);
+        }
+        if (lbg >= 0 && lbg <= 7) s.console.setBackground(lbg == 7 ? 7 : 0);
+    }
+    std::string out;
+    if (fg == 16) {
+        out = bgSeq + fgSeq;
+        s.console.clearWindow();
+    } else {
+        out = fgSeq + bgSeq;
+    }
+    if (!s.localMode) {
+        CheckCarrier(s);
+        SendToCaller(s, out);
+    }
+}
+
+void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int lineEnd) {
+    SetColour(s, fg, bg);
+    CheckCarrier(s);
+    if (text == "\x07" && !s.localMode) text = {};
+    std::string remote = row > 0 ? CursorSequence(row, col) : std::string();
+    std::string local;
+    if (text.size() >= 2 && text[0] == '\x1b' && text[1] == 'J') {
+        int n = ReadNumber(text.substr(2));
+        remote = "\x1b[" + std::to_string(n) + "C";
+        local.assign(static_cast<size_t>(n > 0 ? n : 0), ' ');
+    } else {
+        remote.append(text);
+        local.assign(text);
+    }
+    if (lineEnd == 1) remote += "\r\n";
+    if (row > 0) {
+        s.console.gotoRC(row, col);
+        s.console.showCursor(false);
+    }
+    s.console.write(local);
+    if (lineEnd == 1) s.console.write("\r\n");
+    SendToCaller(s, remote);
+    if (s.pollAfterOutput) s.lastInput = s.localMode ? ReadLocalKey(s) : ReadRemoteByte(s);
+}
+
+void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow) {
+    for (int r = fromRow; r <= toRow; ++r) {
+        if (!s.localMode) {
+            CheckCarrier(s);
+            SendToCaller(s, CursorSequence(r, col) + "\x1b[K");
+        }
+        s.console.gotoRC(r, col);
+        s.console.showCursor(false);
+        if (col <= 80) s.console.write(std::string(static_cast<size_t>(81 - col), ' '));
+    }
+}
+
+ScreenCell ReadScreenCell(SessionState& s, int row, int col) {
+    Console::Cell c = s.console.cell(row, col);
+    ScreenCell r;
+    r.ch = c.ch;
+    r.attr = c.attr;
+    r.fg = c.attr % 16;
+    r.bg = (c.attr - r.fg) / 16;
+    return r;
+}
+
+void CheckCarrier(SessionState& s) {
+    if (!s.portOpen || s.localMode) return;
+    if (!s.line.carrierLost()) return;
+    s.localMode = true;  // nothing more is sent, so nothing below can come back here
+    s.console.setWindow(1, 25);
+    ShowMessage(s, 21, true);
+    s.exitReason = kExitCarrierDropped;
+    EndSession(s);
+}
+
+}  // namespace quill

@@ -1,0 +1,142 @@
+// Stand-ins for the platform in unit tests: a scripted keyboard and line, a clock that jumps
+// instead of waiting, a scripted random source, and a session in a temporary game directory.
+#pragma once
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/session_state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/random.h"
+
+namespace quill::testing {
+
+class FakeClock;
+
+// Local keys, each available from a moment of the fake clock on (at once by default).
+class FakeKeyboard : public Keyboard {
+public:
+    explicit FakeKeyboard(FakeClock& clock) : clock_(clock) {}
+    void type(const std::string& chars);                    // one key per byte
+    void press(unsigned char scanCode);                     // a two-byte key: 0, scan
+    void pressAt(double absoluteSeconds, std::string key);  // key available from that moment on
+    std::string readKey() override;
+    int pollFd() const override { return -1; }
+    double nextKeyTime() const;  // -1 when nothing is scheduled
+    size_t pending() const { return keys_.size(); }
+
+private:
+    FakeClock& clock_;
+    std::deque<std::pair<double, std::string>> keys_;
+};
+
+// The caller's line: records what is sent; bytes from the caller arrive on schedule.
+class FakeLine : public Line {
+public:
+    explicit FakeLine(FakeClock& clock) : clock_(clock) {}
+    void receive(const std::string& bytes);  // available at once
+    void receiveAt(double absoluteSeconds, const std::string& bytes);
+    void dropCarrierAt(double absoluteSeconds) { dropAt_ = absoluteSeconds; }
+    void dropCarrier() { carrierLost_ = true; }
+
+    void openPort(int16_t port, int16_t& answer, int, int, int32_t, int, bool fossil) override;
+    void setCarrierPolicy(int p) override { policy_ = p; }
+    void sendText(std::string_view bytes) override;
+    bool byteReady() override;
+    uint8_t readByte() override;
+    bool carrierLost() override;
+    void closePort() override { closed_ = true; }
+    int pollFd() const override { return -1; }
+    double nextByteTime() const;
+
+    std::string sent;  // every byte sent to the caller
+    bool opened = false;
+    bool closed_ = false;
+    int16_t fossilAnswer = 0x1954;
+    int policy_ = 0;
+
+private:
+    FakeClock& clock_;
+    std::deque<std::pair<double, uint8_t>> in_;
+    bool carrierLost_ = false;
+    double dropAt_ = -1;
+};
+
+// Time stands still until the door waits; a wait jumps straight to its end or to the next
+// scripted key. Absolute seconds count from midnight of the start date.
+class FakeClock : public Clock {
+public:
+    FakeClock() = default;
+    void set(int year, int month, int day, double secondsOfDay);
+    void advance(double seconds) { abs_ += seconds; }
+    double absolute() const { return abs_; }
+    double timeOfDay() override;
+    Date date() override;
+    void waitForInput(double seconds, const std::vector<int>& fds) override;
+
+    FakeKeyboard* keyboard = nullptr;
+    FakeLine* line = nullptr;
+    double waited = 0;            // total seconds spent in waits
+    double runawayLimit = 86400;  // waits beyond this throw: a test that would hang fails instead
+
+private:
+    Date start_{2026, 3, 5};
+    double abs_ = 12 * 3600.0;
+};
+
+// Plays back a fixed list of numbers in [0, 1), over and over.
+class ScriptedRandom : public Random {
+public:
+    explicit ScriptedRandom(std::vector<double> values = {0.5}) : values_(std::move(values)) {}
+    void seed(uint64_t s) override { seeded = s; }
+    double next() override;
+    uint64_t seeded = 0;
+    size_t draws = 0;
+
+private:
+    std::vector<double> values_;
+};
+
+// A unique temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }  // ends with "/"
+    std::string file(const std::string& name) const { return path_ + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// One session on fake platform objects, its game directory a fresh temporary folder.
+struct TestSession {
+    TestSession();
+    Console console;
+    FakeClock clock;
+    FakeKeyboard keyboard{clock};
+    FakeLine line{clock};
+    PosixFileSystem files;
+    ScriptedRandom random;
+    TempDir dir;
+    SessionState s{console, keyboard, line, clock, files, random};
+
+    // A remote session with an open line (carrier watched) in colour.
+    void makeRemote();
+    // Copies a file of the built game directory (QUILL-DR.SLB ...) into this game directory.
+    void installGameFile(const std::string& gameDir, const std::string& name);
+    // The text on one console row (columns 1..80, trailing blanks kept).
+    std::string row(int r) const;
+    // Runs `body` and returns the program's exit code; fails the test when it returns instead.
+    int runToExit(const std::function<void()>& body);
+};
+
+}  // namespace quill::testing

@@ -1,0 +1,44 @@
+// Builds the text library (.SLB) from readable message sources.
+//
+// Each message is one file in the source folder, named NNN-label.txt: NNN is the message number,
+// the rest (up to 20 characters) its label. Files are UTF-8; the text is stored in code page 437.
+// Every line break becomes CR LF, except the break at the very end of the file and a break
+// preceded by a backslash (which joins the lines). Codes between braces:
+//   {F n}  foreground n (0-16)       {B n}  background n (0-7)
+//   {P r,c} cursor to row r, col c   {J k}  k columns to the right
+//   {ESC} {CR} {LF} {BEL}  single bytes      {#n}  the byte n      {{  a "{"
+// Macro fields are written as they stand: @GAMENAME@, @~~~BBS~~~@ ...
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "tools/slb_source.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: slbc <message folder> <output.SLB>\n";
+        return 2;
+    }
+    try {
+        auto messages = quill::LoadMessageFolder(argv[1]);
+        std::string image = quill::BuildLibrary(messages);
+        std::string tmp = std::string(argv[2]) + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out.write(image.data(), static_cast<std::streamsize>(image.size()));
+            if (!out) throw std::runtime_error("cannot write " + tmp);
+        }
+        std::filesystem::rename(tmp, argv[2]);
+    } catch (const std::exception& e) {
+        std::cerr << "slbc: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
