@@ -21,8 +21,8 @@ class FileSystem;
 class Random;
 
 struct SessionState {
-    SessionState(Console& console, Keyboard& keyboard, Line& line, Clock& clock, FileSystem& files, Random& random)
-        : console(console), keyboard(keyboard), line(line), clock(clock), files(files), random(random) {}
+    SessionState(Console& con, Keyboard& kb, Line& ln, Clock& clk, FileSystem& fs, Random& rnd)
+        : console(con), keyboard(kb), line(ln), clock(clk), files(fs), random(rnd) {}
 
     // --- platform -------------------------------------------------------------------------
     Console& console;             // the local 80x25 screen

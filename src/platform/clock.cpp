@@ -22,7 +22,7 @@ double SystemClock::timeOfDay() {
     time_t t = tv.tv_sec;
     tm lt{};
     localtime_r(&t, &lt);
-    return lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + tv.tv_usec / 1e6;
+    return lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
 Date SystemClock::date() {
