@@ -16,10 +16,11 @@
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/random.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
     using namespace quill;
-    std::signal(SIGPIPE, SIG_IGN);
+    InstallSignalHandlers();
     std::string tail;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) tail += ' ';

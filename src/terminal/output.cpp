@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/console_view.h"
 #include "platform/line.h"
+#include "platform/signals.h"
 #include "terminal/input.h"
 #include "terminal/session_end.h"
 #include "terminal/text_library.h"
@@ -129,8 +130,13 @@ ScreenCell ReadScreenCell(SessionState& s, int row, int col) {
 }
 
 void CheckCarrier(SessionState& s) {
-    if (!s.portOpen || s.localMode) return;
-    if (!s.line.carrierLost()) return;
+    // A hang-up signal from the BBS ends even a local session, as a dropped carrier does.
+    bool hangup = HangupRequested() && s.exitReason != kExitCarrierDropped;
+    if (!hangup) {
+        if (!s.portOpen || s.localMode) return;
+        if (!s.line.carrierLost()) return;
+    }
+    s.exitReason = kExitCarrierDropped;  // set first: the session end's own output must not re-enter
     s.localMode = true;  // nothing more is sent, so nothing below can come back here
     s.console.setWindow(1, 25);
     ShowMessage(s, 21, true);
