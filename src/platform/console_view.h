@@ -32,4 +32,7 @@ private:
     bool restored_ = false;
 };
 
+// 2 when the sysop's display shows no colour (NO_COLOR set and not empty), else 1.
+int DetectLocalMonitor();
+
 }  // namespace quill

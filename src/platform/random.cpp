@@ -1,5 +1,10 @@
 #include "platform/random.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace quill {
 namespace {
 uint64_t SplitMix(uint64_t& x) {
@@ -25,6 +30,15 @@ uint64_t Xoshiro256::draw() {
     s_[2] ^= t;
     s_[3] = Rotl(s_[3], 45);
     return result;
+}
+
+uint64_t StartupSeed(double timeOfDay) {
+    if (const char* fixed = std::getenv("QUILL_DR_SEED"); fixed && *fixed) return std::strtoull(fixed, nullptr, 10);
+    uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof timeOfDay);
+    std::memcpy(&bits, &timeOfDay, sizeof bits);
+    uint64_t x = bits ^ (static_cast<uint64_t>(getpid()) << 32);
+    return SplitMix(x);
 }
 
 double Xoshiro256::next() { return static_cast<double>(draw() >> 11) * 0x1.0p-53; }

@@ -22,4 +22,9 @@ private:
     uint64_t s_[4] = {1, 2, 3, 4};
 };
 
+// The seed of a new session: the time of day at full resolution mixed with the process id, so that
+// a caller cannot predict the deck from the minute he started. QUILL_DR_SEED in the environment
+// fixes it (tests).
+uint64_t StartupSeed(double timeOfDay);
+
 }  // namespace quill
