@@ -179,7 +179,7 @@ Door::Door(const GameDir& dir, const DoorOptions& options) {
 
     std::vector<std::string> env;
     env.push_back("PATH=/usr/bin:/bin");
-    env.push_back("HOME=" + dir.path());
+    env.push_back("HOME=/tmp");
     env.push_back("TERM=xterm");
     env.push_back("TZ=UTC");
     env.push_back("LANG=C.UTF-8");
