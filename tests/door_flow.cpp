@@ -134,4 +134,20 @@ std::string EncodePlayer(const PlayerRow& r) {
     return b;
 }
 
+std::string EncodeChampion(const std::string& lastMonthName, int64_t lastMonthScore, const std::string& monthDate,
+                           const std::string& allTimeName, int64_t allTimeScore, int16_t maintenanceDay) {
+    std::string b(90, ' ');
+    auto put64 = [&](size_t at, int64_t v) {
+        for (size_t i = 0; i < 8; ++i) b[at + i] = static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+    };
+    b.replace(0, 30, Pad(lastMonthName, 30));
+    put64(30, lastMonthScore);
+    b.replace(38, 10, Pad(monthDate, 10));
+    Put16(b, 48, 0);
+    b.replace(50, 30, Pad(allTimeName, 30));
+    put64(80, allTimeScore);
+    Put16(b, 88, maintenanceDay);
+    return b;
+}
+
 }  // namespace quill::e2e

@@ -46,4 +46,9 @@ bool AnswerNoUntilExit(Door& d);
 // The 93 bytes of a player record, written here field by field.
 std::string EncodePlayer(const PlayerRow& r);
 
+// The 90-byte champion record: last month's champion, the month the player file belongs to
+// ("MM-01-YYYY"), the all-time champion and the day the maintenance last ran.
+std::string EncodeChampion(const std::string& lastMonthName, int64_t lastMonthScore, const std::string& monthDate,
+                           const std::string& allTimeName, int64_t allTimeScore, int16_t maintenanceDay);
+
 }  // namespace quill::e2e

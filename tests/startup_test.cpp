@@ -29,8 +29,9 @@ TEST(ProgramStartup, StatusLinesAndAnyKeyLineInColour) {
     EXPECT_EQ(d.text(25, 45, 11), "[F2]=TimeDn");
     EXPECT_EQ(d.text(25, 59, 9), "[F7]=Chat");
     EXPECT_EQ(d.text(25, 71, 9), "[F10]=BBS");
+    for (int col : {2, 31, 40, 72}) EXPECT_EQ(d.cell(24, col).fg, 0) << "row 24 col " << col;
+    for (int col : {2, 31, 45, 71}) EXPECT_EQ(d.cell(25, col).fg, 0) << "row 25 col " << col;
     for (int col : {1, 2, 31, 40, 80}) {
-        EXPECT_EQ(d.cell(24, col).fg, 0) << "row 24 col " << col;
         EXPECT_EQ(d.cell(24, col).bg, 7) << "row 24 col " << col;
         EXPECT_EQ(d.cell(25, col).bg, 7) << "row 25 col " << col;
     }

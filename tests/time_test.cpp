@@ -76,6 +76,8 @@ TEST(ProgramTime, PauseAndPlayAcrossMidnight) {
     broke.lastPlayed = "03-05-2026";
     broke.dayMarks = "OOOOX" + std::string(26, 'O');
     dir.write("QUILL-DR.DAT", EncodePlayer(broke));
+    // The month's maintenance has run today: the player file stays.
+    dir.write("QUILL-DR.CHP", EncodeChampion("No Champ", 0, "03-01-2026", "Nobody", 0, 5));
 
     DoorOptions o;
     o.startTime = "2026-03-05 23:59:00";
