@@ -217,6 +217,30 @@ void MeasureSessionInstructions() {
     Report(what, std::to_string(total) + " Ir", "(reported)", 1);
 }
 
+// (a) as a plain figure: deal, score and name for one second.
+void MeasureHandsPerSecond() {
+    ScoringSession b;
+    try {
+        int64_t hands = 0;
+        const double start = Now();
+        double elapsed = 0;
+        while (elapsed < 1.0) {
+            for (int i = 0; i < 1000; ++i) {
+                BuildAndShuffleDeck(b.s);
+                TakeHand(b.s);
+                std::string name = NameHand(b.s, ScoreHand(b.s));
+                benchmark::DoNotOptimize(name);
+            }
+            hands += 1000;
+            elapsed = Now() - start;
+        }
+        Report("Hands dealt, scored and named per second", Fixed(static_cast<double>(hands) / elapsed, 0, "hands/s"),
+               "(reported)", 1);
+    } catch (const std::exception& e) {
+        Report("Hands dealt, scored and named per second", e.what(), "(reported)", -1);
+    }
+}
+
 // (e) Bytes a remote caller receives: the table screen, then one deal.
 struct StopRun {};
 
@@ -320,10 +344,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\n%-44s %-30s %-19s %s\n", "Measurement", "Figure", "Goal", "Verdict");
+    MeasureHandsPerSecond();
     MeasureCallerBytes();
     MeasureKeyLatency();
     MeasureIdleCpu();
     MeasureSessionInstructions();
-    std::printf("Hands scored per second: see hands_per_s of BM_DealScoreAndName above (goal: reported)\n");
     return 0;
 }
