@@ -307,32 +307,52 @@ TEST_F(TextLibraryTest, MultiNodeReadersShareTheLibrary) {
 
 // --- The shipped messages ----------------------------------------------------------------------
 
-TEST_F(TextLibraryTest, ShippedStartUpMessagesFitTheScreen) {
-    for (int number : {1, 3, 9, 10, 11, 13, 15, 16, 17, 21}) {
+TEST_F(TextLibraryTest, ShippedTitleAndQuestionsShareTheScreenWithoutScrolling) {
+    t.s.adjMinutes = 12;
+    t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    for (int col = 1; col <= 80; ++col) t.console.setCell(24, col, {'s', 7});
+    ShowMessage(t.s, 1, true);
+    EXPECT_EQ(t.row(23), std::string(80, ' ')) << "row 23 is kept for the key prompt";
+    const std::string title = t.row(2);
+    EXPECT_NE(title, std::string(80, ' '));
+    // The time question and the display question follow at the cursor, one after the other.
+    ShowMessage(t.s, 3, false);
+    ShowMessage(t.s, 9, false);
+    EXPECT_EQ(t.row(2), title) << "the title scrolled away";
+    EXPECT_EQ(t.row(24), std::string(80, 's'));
+    std::string all;
+    for (int r = 1; r <= 23; ++r) all += t.row(r);
+    EXPECT_NE(all.find("12 minutes"), std::string::npos);
+    EXPECT_NE(all.find("[C]olour"), std::string::npos);
+    // They reach callers whose terminal may not know ANSI: no escape sequences at all.
+    const size_t titleBytes = t.line.sent.rfind("\x1b");
+    EXPECT_EQ(t.line.sent.find('\x1b', titleBytes + 1), std::string::npos);
+}
+
+TEST_F(TextLibraryTest, ShippedFatalMessagesEndTheProgramOnAScreenOfTheirOwn) {
+    for (int number : {10, 11, 13, 15, 16, 17}) {
         TestSession u;
         u.makeRemote();
-        u.s.adjMinutes = 12;
         u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-        for (int col = 1; col <= 80; ++col) u.console.setCell(24, col, {'s', 7});
-        const bool fatal = number >= 10 && number <= 17;
-        u.s.endAfterMessage = fatal;
-        if (number == 3 || number == 9) u.console.gotoRC(17, 1);  // below the title screen
-        try {
-            ShowMessage(u.s, number, number == 1 || number == 21);
-        } catch (const ProgramExit&) {
-            EXPECT_TRUE(fatal) << number;
-        }
+        for (int r = 1; r <= 25; ++r)
+            for (int col = 1; col <= 80; ++col) u.console.setCell(r, col, {0xB2, 7});
+        u.s.endAfterMessage = true;
+        EXPECT_EQ(u.runToExit([&] { ShowMessage(u.s, number, false); }), 0) << number;
+        EXPECT_EQ(u.line.sent.substr(0, 4), "\x1b[2J") << number << " does not clear the caller's screen";
         std::string all;
         for (int r = 1; r <= 23; ++r) all += u.row(r);
-        EXPECT_NE(all, std::string(all.size(), ' ')) << number << " shows nothing";
-        EXPECT_EQ(u.row(24), std::string(80, 's')) << number << " scrolled or cleared the status rows";
-        if (number == 1) {
-            EXPECT_EQ(u.row(23), std::string(80, ' ')) << "row 23 is kept for the key prompt";
-        }
-        if (number == 3) {
-            EXPECT_NE(all.find("12"), std::string::npos) << "message 3 names the minutes";
-        }
+        EXPECT_EQ(all.find('\xb2'), std::string::npos) << number << " left old text on the screen";
+        EXPECT_NE(all.find("QUILL-DR"), std::string::npos) << number;
+        EXPECT_EQ(u.row(24), std::string(80, '\xb2')) << number;
     }
+}
+
+TEST_F(TextLibraryTest, ShippedCarrierMessageIsShown) {
+    t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    ShowMessage(t.s, 21, true);
+    std::string all;
+    for (int r = 1; r <= 23; ++r) all += t.row(r);
+    EXPECT_NE(all.find("carrier"), std::string::npos);
 }
 
 }  // namespace
