@@ -276,6 +276,17 @@ TEST_F(OutputTest, ClearToLineEndBlanksEachRowFromTheColumn) {
     EXPECT_EQ(t.row(7), std::string(80, 'x'));
 }
 
+TEST_F(OutputTest, ColumnBelowOneBlanksOneRowOnly) {
+    fillRow(5, 'x');
+    fillRow(6, 'y');
+    ClearToLineEnd(t.s, 5, 0, 5);
+    EXPECT_EQ(t.row(5), std::string(80, ' '));
+    EXPECT_EQ(t.row(6), std::string(80, 'y'));
+    // Beyond column 80 there is nothing to blank locally.
+    ClearToLineEnd(t.s, 6, 81, 6);
+    EXPECT_EQ(t.row(6), std::string(80, 'y'));
+}
+
 TEST_F(OutputTest, ClearingTheWholeLastRowDoesNotScroll) {
     for (int r = 1; r <= 23; ++r) fillRow(r, static_cast<char>('A' + r - 1));
     ClearToLineEnd(t.s, 23, 1, 23);
