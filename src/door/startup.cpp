@@ -90,7 +90,7 @@ void LoadDoorSetup(SessionState& s) {
     // 1. No configuration file: the setup program makes one.
     if (!s.files.exists(s.GameFile(".CFG"))) {
         s.startupStage = 1;
-        EndNotAvailable(s, "No " + s.baseFileName + ".CFG here, and the setup program that writes it is not available yet.");
+        EndNotAvailable(s, "No " + s.baseFileName + ".CFG found, and the setup program is not available yet.");
     }
     // 2. Lines 1 to 11.
     s.startupStage = 2;
@@ -130,7 +130,7 @@ void LoadDoorSetup(SessionState& s) {
         s.startupStage = 3;
         StartupFailure(s);
     }
-    EndNotAvailable(s, "Reading the drop file " + s.dropFilePath + " is not available yet; start the door with LOCAL.");
+    EndNotAvailable(s, "Reading drop files is not available yet; start the door with LOCAL.");
 }
 
 void DoorStartup(SessionState& s) {
