@@ -197,6 +197,7 @@ void StartupFailure(SessionState& s) {
     try {
         SetColour(s, 7, 0);
         s.console.clearWindow();
+        s.pollAfterOutput = false;  // no key cuts a fatal message short
         s.endAfterMessage = true;
         ShowMessage(s, message, false);
     } catch (const ProgramExit&) {

@@ -46,6 +46,7 @@ void ReportRunTimeError(SessionState& s, int errorNumber) {
     // A message shown from here on (the carrier message) ends the program straight away: this
     // path neither saves nor writes the activity log.
     s.endAfterMessage = true;
+    s.pollAfterOutput = false;
     try {
         // A caller who is already gone cannot read the report; the sysop and the error log still get it.
         if (HangupRequested() || (s.portOpen && !s.localMode && s.line.carrierLost())) {
