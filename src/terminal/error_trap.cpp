@@ -1,5 +1,6 @@
 #include "terminal/error_trap.h"
 
+#include "common/exit_reason.h"
 #include "door/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -51,7 +52,7 @@ void ReportRunTimeError(SessionState& s, int errorNumber) {
         // A caller who is already gone cannot read the report; the sysop and the error log still get it.
         if (HangupRequested() || (s.portOpen && !s.localMode && s.line.carrierLost())) {
             s.localMode = true;
-            s.exitReason = 8;
+            s.exitReason = kExitCarrierDropped;  // keeps the carrier check from starting the session end
         }
         for (int i = 0; i < 23; ++i) PrintAt(s, "", -1, -1, 0, 0, 1);
         PrintAt(s, ErrorText(errorNumber), -1, -1, 15, 0, 1);
