@@ -114,7 +114,10 @@ void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
 void AddMinute(SessionState& s) {
     int32_t now = NowSeconds(s);
     int32_t limit = s.multiNode ? kDaySeconds - now - 5 : std::min(kDaySeconds - now, 5940);
-    if (s.secondsLeft < limit && s.secondsLeft < 5880) {
+    // With several nodes the clock is not carried past midnight, so the end must stay before
+    // 23:59:55 even with the added minute.
+    bool room = s.multiNode ? s.secondsLeft + 60 <= limit : s.secondsLeft < limit;
+    if (room && s.secondsLeft < 5880) {
         ++s.minutesLeft;
         s.secondsLeft += 60;
         s.endTime += 60;
