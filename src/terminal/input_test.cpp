@@ -36,6 +36,7 @@ bool EndsSession(const std::function<void()>& body) {
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         s.doorPhase = 2;
         s.startTime = NowSeconds(s);
         s.endTime = s.startTime + 3600;

@@ -35,6 +35,7 @@ bool EndsSession(const std::function<void()>& body) {
 
 class StatusTest : public ::testing::Test {
 protected:
+    void SetUp() override { t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB"); }
     // The time limit is set now, with this many seconds.
     void startWith(int32_t secondsLeft) {
         s.startTime = NowSeconds(s);
