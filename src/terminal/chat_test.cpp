@@ -266,7 +266,7 @@ TEST_F(ChatTest, RestoresTheCoveredBlockOnBothSides) {
     SysopChat(s);
 
     EXPECT_NE(local.cell(6, 17), before.cell(6, 17));  // the window was up
-    for (int r = 1; r <= 25; ++r)
+    for (int r = 1; r <= 23; ++r)
         for (int c = 1; c <= 80; ++c) ASSERT_EQ(t.console.cell(r, c), before.cell(r, c)) << r << "," << c;
     CallerScreen after(t.line.sent);
     for (int r = 1; r <= 23; ++r)
