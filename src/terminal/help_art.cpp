@@ -53,7 +53,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 // A help line made safe for both screens: tabs to the next multiple of 8, every other control
-// byte (NUL, ESC, BS, ...) a blank, so the text can neither move the cursor nor send codes.
+// byte (NUL, ESC, BS, XOFF ...) a blank, so the text can neither move the cursor nor send codes.
+// Bytes 1 to 6 stay: the faces and the card suits, which the game's own screens send too.
 std::string PlainText(std::string_view line) {
     std::string out;
     out.reserve(line.size());
@@ -61,7 +62,7 @@ std::string PlainText(std::string_view line) {
         if (c == '\t') {
             do out += ' ';
             while (out.size() % 8 != 0);
-        } else if (c < 32 || c == 127) {
+        } else if ((c < 32 && (c == 0 || c > 6)) || c == 127) {
             out += ' ';
         } else {
             out += static_cast<char>(c);
