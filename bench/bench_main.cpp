@@ -103,7 +103,7 @@ std::string Fixed(double v, int decimals, const char* unit) {
 }
 
 // A local door at its start-up prompt.
-bool StartAtPrompt(e2e::Door& d) { return d.waitForTextAt(23, 26, e2e::kAnyKeyLine, 60); }
+bool StartAtPrompt(e2e::Door& d) { return d.waitForTextAt(23, 26, e2e::kAnyKeyLine, 30); }
 
 // utime + stime of a process, in seconds.
 double CpuSeconds(pid_t pid) {

@@ -50,7 +50,7 @@ std::string Pad(const std::string& t, size_t n) {
 }  // namespace
 
 bool PassAnyKey(Door& d) {
-    if (!d.waitForTextAt(23, 26, kAnyKeyLine, 60)) return false;
+    if (!d.waitForTextAt(23, 26, kAnyKeyLine, 30)) return false;
     return d.pressUntil(" ", [&] { return d.text(23, 26, 29) != kAnyKeyLine; }, 30, 3);
 }
 

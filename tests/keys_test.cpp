@@ -26,7 +26,7 @@ int StatusMinutes(const Door& d) {
 TEST(ProgramKeys, TimeKeysMoveTheStatusMinutes) {
     GameDir dir;
     Door d(dir, AtNoon());
-    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 30)) << d.dump();
     ASSERT_TRUE(d.waitForTextAt(24, 77, " 98", 10)) << d.dump();
 
     // 98 minutes 55 seconds: F1 may not pass 98 minutes, so it changes nothing yet.
@@ -50,7 +50,7 @@ TEST(ProgramKeys, TimeKeysMoveTheStatusMinutes) {
 TEST(ProgramKeys, AltKTogglesTheKeyboardIndicator) {
     GameDir dir;
     Door d(dir, AtNoon());
-    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 30)) << d.dump();
     ASSERT_EQ(d.text(24, 64, 6), "KeyBrd") << d.dump();
     d.AltK();
     ASSERT_TRUE(d.waitForTextAt(24, 64, "      ", 15)) << d.dump();
@@ -66,7 +66,7 @@ TEST(ProgramKeys, AltKTogglesTheKeyboardIndicator) {
 TEST(ProgramKeys, ChatShowsSysopTypingAndEscRestoresTheScreen) {
     GameDir dir;
     Door d(dir, AtNoon());
-    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 30)) << d.dump();
 
     // The window covers rows 6-16, columns 17-64: remember them.
     std::array<std::array<Cell, 48>, 11> before{};
@@ -103,7 +103,7 @@ TEST(ProgramKeys, ChatShowsSysopTypingAndEscRestoresTheScreen) {
 TEST(ProgramKeys, F10SendsTheCallerBackWithTheLogLine) {
     GameDir dir;
     Door d(dir, AtNoon());
-    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 30)) << d.dump();
     d.F10();
     ASSERT_TRUE(d.waitExit(30)) << d.dump();
     EXPECT_EQ(d.exitCode(), 0);

@@ -16,7 +16,7 @@ DoorOptions AtNoon() {
 TEST(ProgramStartup, StatusLinesAndAnyKeyLineInColour) {
     GameDir dir;
     Door d(dir, AtNoon());
-    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 30)) << d.dump();
     ASSERT_TRUE(d.waitForTextAt(24, 77, " 98", 10)) << d.dump();
 
     // The sysop's status area: black on grey, never part of the game's rows.
@@ -57,7 +57,7 @@ TEST(ProgramStartup, MonochromeConsoleAsksForColourAndAbortEndsWithLog) {
     o.noColor = true;
     Door d(dir, o);
     // Message 9 asks for the display instead of the any-key line; "A" aborts the game.
-    ASSERT_TRUE(d.waitForTextAt(24, 2, "Baud: Local", 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(24, 2, "Baud: Local", 30)) << d.dump();
     EXPECT_TRUE(d.pressUntil("A", [&] { return d.exited(); }, 60, 3)) << d.dump();
     ASSERT_TRUE(d.waitExit(30));
     EXPECT_EQ(d.exitCode(), 0);
@@ -77,7 +77,7 @@ TEST(ProgramStartup, ColourAnswerLeadsToThePlayAndQuitAtMenuIsLogged) {
     DoorOptions o = AtNoon();
     o.noColor = true;
     Door d(dir, o);
-    ASSERT_TRUE(d.waitForTextAt(24, 2, "Baud: Local", 60)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(24, 2, "Baud: Local", 30)) << d.dump();
     // "C" answers the colour question; "S" stops the art; "4" asks to quit; "Y" leaves.
     d.send("C");
     EXPECT_TRUE(d.pressUntil("S4Y", [&] { return d.exited(); }, 60, 3)) << d.dump();
