@@ -68,7 +68,7 @@ std::string HandCounter(const Door& d) {
     return "";
 }
 
-bool EnterTable(Door& d) { return d.pressUntil("S1", [&] { return TableShown(d); }, 60, 2.5); }
+bool EnterTable(Door& d) { return d.cycleUntil({"S", "1"}, [&] { return TableShown(d); }, 60, 1.0); }
 
 bool GameFinishedShown(const Door& d) { return d.text(19, 1, 14) == "Game Finished."; }
 

@@ -126,7 +126,7 @@ TEST(ProgramGame, WholeLocalDayPaysEveryDealByTheRulesAndSavesTheRecord) {
     // Back the same day with no hands left: the day is over, nothing changes.
     Door again(dir, AtNoon("77"));
     ASSERT_TRUE(PassAnyKey(again)) << again.dump();
-    EXPECT_TRUE(again.pressUntil("S1", [&] { return again.exited(); }, 60, 3)) << again.dump();
+    EXPECT_TRUE(again.cycleUntil({"S", "1"}, [&] { return again.exited(); }, 60, 1.0)) << again.dump();
     ASSERT_TRUE(again.waitExit(30));
     log = ReadLog(dir);
     ASSERT_EQ(log.lines.size(), 6u);

@@ -323,6 +323,19 @@ bool Door::pressUntil(std::string_view keys, const std::function<bool()>& pred, 
     return pred();
 }
 
+bool Door::cycleUntil(const std::vector<std::string>& keys, const std::function<bool()>& pred, double seconds,
+                      double interval) {
+    double deadline = Now() + seconds;
+    size_t next = 0;
+    while (Now() < deadline && !exited_ && !keys.empty()) {
+        if (pred()) return true;
+        send(keys[next]);
+        next = (next + 1) % keys.size();
+        if (waitFor(pred, std::min(interval, std::max(0.0, deadline - Now())))) return true;
+    }
+    return pred();
+}
+
 Cell Door::cell(int row, int col) const {
     Cell c;
     VTermScreenCell vc;

@@ -115,6 +115,10 @@ public:
     // Sends `keys` again every `interval` seconds until `pred` holds; false after `seconds`.
     bool pressUntil(std::string_view keys, const std::function<bool()>& pred, double seconds = 40,
                     double interval = 1.5);
+    // Sends the keys one at a time, in turn, one every `interval` seconds, until `pred` holds. The
+    // door drops type-ahead whenever it starts to wait for a key, so keys go one by one.
+    bool cycleUntil(const std::vector<std::string>& keys, const std::function<bool()>& pred, double seconds = 60,
+                    double interval = 1.0);
 
     // The screen as the sysop sees it (rows and columns from 1).
     Cell cell(int row, int col) const;

@@ -42,7 +42,7 @@ void QuitAtMenu(const GameDir& dir) {
     o.startTime = "2026-03-05 12:00:00";
     Door d(dir, o);
     ASSERT_TRUE(PassAnyKey(d)) << d.dump();
-    ASSERT_TRUE(d.pressUntil("S4Y", [&] { return d.exited(); }, 60, 3)) << d.dump();
+    ASSERT_TRUE(d.cycleUntil({"S", "4", "Y"}, [&] { return d.exited(); }, 60, 1.0)) << d.dump();
     ASSERT_TRUE(d.waitExit(30));
     EXPECT_EQ(d.exitCode(), 0);
 }

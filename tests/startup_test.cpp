@@ -80,7 +80,7 @@ TEST(ProgramStartup, ColourAnswerLeadsToThePlayAndQuitAtMenuIsLogged) {
     ASSERT_TRUE(d.waitForTextAt(24, 2, "Baud: Local", 30)) << d.dump();
     // "C" answers the colour question; "S" stops the art; "4" asks to quit; "Y" leaves.
     d.send("C");
-    EXPECT_TRUE(d.pressUntil("S4Y", [&] { return d.exited(); }, 60, 3)) << d.dump();
+    EXPECT_TRUE(d.cycleUntil({"S", "4", "Y"}, [&] { return d.exited(); }, 60, 1.0)) << d.dump();
     ASSERT_TRUE(d.waitExit(30));
     EXPECT_EQ(d.exitCode(), 0);
     LogLines log = ReadLog(dir);
@@ -94,7 +94,7 @@ TEST(ProgramStartup, QuitAtMainMenuEndsCleanlyWithThreeLogLines) {
     GameDir dir;
     Door d(dir, AtNoon());
     ASSERT_TRUE(PassAnyKey(d)) << d.dump();
-    EXPECT_TRUE(d.pressUntil("S4Y", [&] { return d.exited(); }, 60, 3)) << d.dump();
+    EXPECT_TRUE(d.cycleUntil({"S", "4", "Y"}, [&] { return d.exited(); }, 60, 1.0)) << d.dump();
     ASSERT_TRUE(d.waitExit(30));
     EXPECT_EQ(d.exitCode(), 0);
 
@@ -113,7 +113,7 @@ TEST(ProgramStartup, QuitAtMainMenuEndsCleanlyWithThreeLogLines) {
     {
         Door again(dir, AtNoon());
         ASSERT_TRUE(PassAnyKey(again)) << again.dump();
-        EXPECT_TRUE(again.pressUntil("S4Y", [&] { return again.exited(); }, 60, 3)) << again.dump();
+        EXPECT_TRUE(again.cycleUntil({"S", "4", "Y"}, [&] { return again.exited(); }, 60, 1.0)) << again.dump();
         ASSERT_TRUE(again.waitExit(30));
     }
     log = ReadLog(dir);
@@ -128,7 +128,7 @@ TEST(ProgramStartup, NoLogSettingWritesNoLog) {
     GameDir dir(cfg);
     Door d(dir, AtNoon());
     ASSERT_TRUE(PassAnyKey(d)) << d.dump();
-    EXPECT_TRUE(d.pressUntil("S4Y", [&] { return d.exited(); }, 60, 3)) << d.dump();
+    EXPECT_TRUE(d.cycleUntil({"S", "4", "Y"}, [&] { return d.exited(); }, 60, 1.0)) << d.dump();
     ASSERT_TRUE(d.waitExit(30));
     EXPECT_EQ(d.exitCode(), 0);
     EXPECT_FALSE(dir.exists("QUILL-DR.LOG"));

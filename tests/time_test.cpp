@@ -85,7 +85,7 @@ TEST(ProgramTime, PauseAndPlayAcrossMidnight) {
     ASSERT_TRUE(PassAnyKey(d)) << d.dump();
     d.SetClock("2026-03-05 23:59:58");
     auto refillShown = [&] { return d.text(20, 5, 24) == "You Bankrupted Last Time"; };
-    ASSERT_TRUE(d.pressUntil("S1", refillShown, 60, 2.5)) << d.dump();
+    ASSERT_TRUE(d.cycleUntil({"S", "1"}, refillShown, 60, 1.0)) << d.dump();
     EXPECT_EQ(d.text(22, 2, 28), "You Will Be Given 500 Today.");
     // No key now: the pause ends by the clock alone, after midnight.
     ASSERT_TRUE(d.waitFor([&] { return !refillShown(); }, 30)) << "the pause across midnight never ended" << d.dump();
