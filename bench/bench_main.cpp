@@ -196,12 +196,19 @@ void MeasureSessionInstructions() {
     o.args = {"-q", "--tool=callgrind", "--callgrind-out-file=" + out, e2e::DoorBinary(), "LOCAL"};
     o.startTime.clear();
     e2e::Door d(dir, o);
-    bool ok = e2e::PassAnyKey(d) && e2e::EnterTable(d);
-    for (int hand = 1; ok && hand <= 40; ++hand) ok = e2e::Deal(d, hand);
+    std::string step = "start-up prompt";
+    bool ok = e2e::PassAnyKey(d);
+    if (ok) step = "entering the table";
+    ok = ok && e2e::EnterTable(d);
+    for (int hand = 1; ok && hand <= 40; ++hand) {
+        step = "hand " + std::to_string(hand);
+        ok = e2e::Deal(d, hand);
+    }
+    if (ok) step = "end of the day";
     ok = ok && e2e::GameFinishedShown(d) && e2e::AnswerNoUntilExit(d);
     if (!ok) {
-        d.waitExit(1);
-        Report(what, "session did not run to its end", "(reported)", -1);
+        std::fprintf(stderr, "callgrind session stopped at %s:%s", step.c_str(), d.dump().c_str());
+        Report(what, "session stopped at " + step, "(reported)", -1);
         return;
     }
     std::ifstream in(out);
