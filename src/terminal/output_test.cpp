@@ -256,6 +256,17 @@ TEST_F(OutputTest, PollingAfterOutputOverwritesTheLastInput) {
     EXPECT_EQ(t.s.lastInput, "z");  // not polled: left alone
 }
 
+TEST_F(OutputTest, LocalSessionPollsTheLocalKeyboardOnly) {
+    t.s.localMode = true;
+    t.s.pollAfterOutput = true;
+    t.line.receive("r");
+    t.keyboard.type("L");
+    PrintHere(t.s, "x", -1, -1);
+    EXPECT_EQ(t.s.lastInput, "L");
+    PrintHere(t.s, "x", -1, -1);
+    EXPECT_EQ(t.s.lastInput, "");
+}
+
 // --- ClearToLineEnd ----------------------------------------------------------------------------
 
 TEST_F(OutputTest, ClearToLineEndBlanksEachRowFromTheColumn) {
