@@ -1,54 +1,285 @@
-// Not built yet: placeholder so that the door links.
+// Keyboard input from both sides: the line field, the key read, the flush and the pause, with the
+// carrier, the time left, the sysop's function keys and the inactivity limit watched while waiting.
+//
+// Nothing here spins: a pass that finds no key blocks in WaitForInput (one poll on the keyboard and
+// the line) until a key may be waiting or the next check is due.
 #include "terminal/input.h"
 
-#include <stdexcept>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/exit_reason.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "terminal/chat.h"
+#include "terminal/output.h"
+#include "terminal/session_end.h"
+#include "terminal/status.h"
 
 namespace quill {
+namespace {
 
-void InputField(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int maxLength, int filter, int echoMode) {
-    (void)s;
-    (void)text;
-    (void)row;
-    (void)col;
-    (void)fg;
-    (void)bg;
-    (void)maxLength;
-    (void)filter;
-    (void)echoMode;
-    throw std::logic_error("InputField is not built yet");
+constexpr int32_t kInactivityLimit = 300;  // seconds without a key from the caller
+constexpr int32_t kDaySeconds = 86400;
+
+bool IsTwoByteKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+
+unsigned char UpperScan(const std::string& key) {
+    auto scan = static_cast<unsigned char>(key[1]);
+    if (scan >= 'a' && scan <= 'z') scan = static_cast<unsigned char>(scan - 32);
+    return scan;
 }
+
+// F1, F2, F7 and F10 act in every session; Alt-K too, except during the initial flush.
+// Returns true when the key was one of them.
+bool SysopKey(SessionState& s, unsigned char scan, bool withAltK) {
+    switch (scan) {
+        case scan::F1: AddMinute(s); return true;
+        case scan::F2: RemoveMinute(s); return true;
+        case scan::F7: SysopChat(s); return true;
+        case scan::F10:
+            s.exitReason = kExitForcedOff;
+            ForceBackToBBS(s);
+        case scan::AltK:
+            if (!withAltK) return false;
+            ToggleKeyboardIndicator(s);
+            return true;
+        default: return false;
+    }
+}
+
+// Name of a local cursor key, or nullptr.
+const char* CursorKeyName(unsigned char scan) {
+    switch (scan) {
+        case scan::Up: return "ARROW_UP";
+        case scan::Down: return "ARROW_DN";
+        case scan::Left: return "ARROW_LF";
+        case scan::Right: return "ARROW_RT";
+        case scan::Home: return "HOME";
+        case scan::End: return "END";
+        case scan::PageUp: return "PAGE_UP";
+        case scan::PageDown: return "PAGE_DN";
+        case scan::Insert: return "INSERT";
+        case scan::Delete: return "DELETE";
+        default: return nullptr;
+    }
+}
+
+bool PassesFilter(char key, int filter) {
+    char up = (key >= 'a' && key <= 'z') ? static_cast<char>(key - 32) : key;
+    bool digit = up >= '0' && up <= '9';
+    bool letter = (up >= 'A' && up <= 'Z') || up == ' ';
+    switch (filter) {
+        case kFilterAlnum: return digit || letter;
+        case kFilterAlpha: return letter;
+        case kFilterDigits: return digit;
+        default: return true;
+    }
+}
+
+[[noreturn]] void InactivityTimeOut(SessionState& s) {
+    PrintAt(s, "", 1, 1, 16, 0, 0);
+    PrintAt(s, "No input in ", 1, 1, 15, -1, 0);
+    PrintHere(s, "5", 4, -1);
+    PrintHere(s, " minutes! ", 15, -1);
+    s.exitReason = kExitNoInput;
+    EndSession(s);
+}
+
+}  // namespace
+
+int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(std::lround(s.clock.timeOfDay())); }
+
+double UntilNextSecond(SessionState& s) {
+    double t = s.clock.timeOfDay();
+    double next = std::floor(t + 0.5) + 0.5;  // where the rounded value changes
+    return next - t + 0.001;                   // a little past it
+}
+
+std::string ReadLocalKey(SessionState& s) { return s.keyboard.readKey(); }
 
 std::string ReadRemoteByte(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ReadRemoteByte is not built yet");
-}
-
-void FlushInput(SessionState& s) {
-    (void)s;
-    throw std::logic_error("FlushInput is not built yet");
-}
-
-void Pause(SessionState& s, double seconds, bool interruptible) {
-    (void)s;
-    (void)seconds;
-    (void)interruptible;
-    throw std::logic_error("Pause is not built yet");
-}
-
-std::string ReadLocalKey(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ReadLocalKey is not built yet");
+    if (!s.line.byteReady()) return {};
+    return std::string(1, static_cast<char>(s.line.readByte()));
 }
 
 void WaitForInput(SessionState& s, double seconds) {
-    (void)s;
-    (void)seconds;
-    throw std::logic_error("WaitForInput is not built yet");
+    Present(s);
+    std::vector<int> fds{s.keyboard.pollFd()};
+    if (!s.localMode) fds.push_back(s.line.pollFd());
+    s.clock.waitForInput(seconds, fds);
 }
 
-int32_t NowSeconds(SessionState& s) {
-    (void)s;
-    throw std::logic_error("NowSeconds is not built yet");
+void InputField(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int maxLength, int filter,
+                int echoMode) {
+    SetColour(s, fg, bg);
+    const bool lineField = maxLength > 1;
+    const size_t maxLen = maxLength > 0 ? static_cast<size_t>(maxLength) : 0;
+    std::string typed;
+    bool defaultShown = false;
+    int fieldRow = row, fieldCol = col;
+
+    if (!text.empty() && row > 0) {
+        std::string shown(text);
+        if (shown.size() < maxLen) shown.append(maxLen - shown.size(), ' ');
+        PrintAt(s, shown, row, col, -1, -1, 0);
+        typed.assign(text);
+        defaultShown = true;
+        int after = col + static_cast<int>(typed.size());
+        s.console.gotoRC(row, after);
+        s.console.showCursor(true);
+        SendToCaller(s, CursorSequence(row, after));
+    } else if (!text.empty()) {
+        PrintHere(s, text, -1, -1);
+        fieldRow = s.console.cursorRow();
+        fieldCol = s.console.cursorCol();
+    } else if (lineField) {
+        PrintAt(s, std::string(maxLen, ' '), row, col, -1, -1, 0);
+        s.console.gotoRC(row, col);
+        s.console.showCursor(true);
+        SendToCaller(s, CursorSequence(row, col));
+    }
+    int cursorCol = fieldCol + static_cast<int>(typed.size());
+    // The caller's cursor may have been moved by a chat or a warning: the next echo positions it.
+    bool callerCursorMoved = false;
+
+    s.lastActivity = NowSeconds(s);
+
+    // Keys typed locally before the field opened are dropped; the sysop's keys still act.
+    for (std::string key = ReadLocalKey(s); !key.empty(); key = ReadLocalKey(s)) {
+        if (IsTwoByteKey(key) && SysopKey(s, UpperScan(key), false)) callerCursorMoved = true;
+    }
+
+    for (;;) {
+        if (!s.localMode) {
+            int32_t idle = NowSeconds(s) - s.lastActivity;
+            if (idle < 0) idle += kDaySeconds;
+            if (idle >= kInactivityLimit) InactivityTimeOut(s);
+        }
+        CheckCarrier(s);
+        UpdateTimeLeft(s, false, false);
+        if (s.warningPending) {
+            int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
+            int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
+            bool visible = s.console.cursorVisible();
+            ShowTimeWarning(s);
+            PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
+            s.console.showCursor(visible);
+        }
+
+        std::string local = ReadLocalKey(s);
+        std::string key;
+        if (IsTwoByteKey(local)) {
+            unsigned char scan = UpperScan(local);
+            if (SysopKey(s, scan, true)) {
+                callerCursorMoved = true;
+            } else if (s.localMode) {
+                if (const char* name = CursorKeyName(scan)) {
+                    s.lastInput = name;
+                    return;
+                }
+            }
+        } else if (!local.empty()) {
+            key = local;
+        }
+        if (key.empty() && !s.localMode) key = ReadRemoteByte(s);
+        if (key.empty()) {
+            // Something was handled this pass: look again at once. Otherwise wait for a key or the
+            // next second, when the clock, the time left and the inactivity limit are checked again.
+            if (local.empty()) WaitForInput(s, UntilNextSecond(s));
+            continue;
+        }
+
+        s.lastActivity = NowSeconds(s);
+        const char k = key[0];
+
+        if (lineField && (k == 8 || k == 7)) {
+            defaultShown = false;
+            if (!typed.empty()) {
+                typed.pop_back();
+                --cursorCol;
+                s.console.gotoRC(fieldRow, cursorCol);
+                s.console.write(" ");
+                s.console.gotoRC(fieldRow, cursorCol);
+                s.console.showCursor(true);
+                if (!s.localMode) {
+                    CheckCarrier(s);
+                    std::string out = callerCursorMoved ? CursorSequence(fieldRow, cursorCol + 1) : std::string();
+                    SendToCaller(s, out + "\b \b");
+                    callerCursorMoved = false;
+                }
+            }
+            continue;
+        }
+        if (k == '\r') {
+            s.lastInput = lineField ? typed : key;
+            return;
+        }
+        if (!PassesFilter(k, filter)) continue;
+        if (!lineField) {
+            s.lastInput = key;
+            return;
+        }
+        if (defaultShown) {
+            defaultShown = false;
+            PrintAt(s, std::string(typed.size(), ' '), fieldRow, fieldCol, fg, bg, 0);
+            typed.clear();
+            cursorCol = fieldCol;
+            s.console.gotoRC(fieldRow, fieldCol);
+            callerCursorMoved = true;  // the wipe left it after the blanks
+        }
+        if (typed.size() >= maxLen) continue;
+        typed += k;
+        s.console.gotoRC(fieldRow, cursorCol);
+        s.console.write(key);
+        s.console.showCursor(true);
+        if (!s.localMode) {
+            CheckCarrier(s);
+            bool position = echoMode == 1 || callerCursorMoved;
+            SendToCaller(s, (position ? CursorSequence(fieldRow, cursorCol) : std::string()) + key);
+            callerCursorMoved = false;
+        }
+        ++cursorCol;
+    }
+}
+
+void FlushInput(SessionState& s) {
+    do {
+        s.lastInput.clear();
+        CheckCarrier(s);
+        s.lastInput = ReadLocalKey(s);
+        if (!s.localMode) s.lastInput = ReadRemoteByte(s);
+    } while (!s.lastInput.empty());
+}
+
+void Pause(SessionState& s, double seconds, bool interruptible) {
+    if (interruptible) FlushInput(s);
+    double target = s.clock.timeOfDay() + seconds;
+    if (target > kDaySeconds) {
+        target -= kDaySeconds;
+        // Sleep until the clock has gone past midnight; keys are not looked at meanwhile.
+        for (double t = s.clock.timeOfDay(); t > target; t = s.clock.timeOfDay()) {
+            Present(s);
+            s.clock.waitForInput(kDaySeconds - t + 0.001, {});
+        }
+    }
+    for (double t = s.clock.timeOfDay(), before = t; t < target; before = t, t = s.clock.timeOfDay()) {
+        // A target just short of midnight may be overtaken by the clock wrapping to 0: that is the end
+        // of the pause, not the start of a day-long one.
+        if (t < before - kDaySeconds / 2) break;
+        if (interruptible) {
+            s.lastInput = ReadLocalKey(s);
+            if (!s.localMode) s.lastInput = ReadRemoteByte(s);
+            if (!s.lastInput.empty()) return;
+            WaitForInput(s, target - t);
+        } else {
+            Present(s);
+            s.clock.waitForInput(target - t, {});
+        }
+    }
 }
 
 }  // namespace quill

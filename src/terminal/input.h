@@ -1,5 +1,6 @@
 // Keyboard input from both sides, pauses and the inactivity limit.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ void WaitForInput(SessionState& s, double seconds);
 
 // Time of day rounded to whole seconds.
 int32_t NowSeconds(SessionState& s);
+
+// Seconds until NowSeconds next changes: how long a wait may last before the clock, the time left
+// and the inactivity limit need looking at again.
+double UntilNextSecond(SessionState& s);
 
 }  // namespace quill

@@ -1,45 +1,169 @@
-// Not built yet: placeholder so that the door links.
+// The sysop's status area and the caller's time.
+//
+// Rows 24 and 25 belong to the local console alone: they are written cell by cell, so nothing
+// scrolls, the cursor does not move and not a byte of them reaches the caller.
 #include "terminal/status.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/exit_reason.h"
+#include "platform/console.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/session_end.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
+
+constexpr uint8_t kStatusAttr = 0x70;  // black on grey
+constexpr int32_t kDaySeconds = 86400;
+constexpr int kNameColumns = 19;
+
+void WriteStatus(SessionState& s, int row, int col, std::string_view text) {
+    for (unsigned char ch : text) {
+        if (col > Console::kCols) break;
+        s.console.setCell(row, col++, Console::Cell{ch, kStatusAttr});
+    }
+}
+
+int32_t FloorDiv(int32_t a, int32_t b) {
+    int32_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// A number as the status line shows it: a leading space unless negative.
+std::string SignedText(int value) { return (value < 0 ? "" : " ") + std::to_string(value); }
+
+}  // namespace
 
 void DrawStatusLines(SessionState& s) {
-    (void)s;
-    throw std::logic_error("DrawStatusLines is not built yet");
+    Console& con = s.console;
+    con.setAttribute(7);
+    con.clearScreen();
+    for (int row = 24; row <= 25; ++row) WriteStatus(s, row, 1, std::string(Console::kCols, ' '));
+
+    s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
+
+    std::string baud = "Baud: " + s.baudText;
+    if (s.useFossil != 0) baud += " F";
+    if (!s.nodeText.empty()) baud += " / Node " + s.nodeText;
+    WriteStatus(s, 24, 2, baud);
+    std::string title = s.gameName + " " + s.version;
+    int titleCol = (79 - static_cast<int>(title.size())) / 2;
+    if (titleCol < 1) titleCol = 1;
+    // As a tab stop: a column the text before has already passed moves the title down a row.
+    int titleRow = 2 + static_cast<int>(baud.size()) > titleCol ? 25 : 24;
+    WriteStatus(s, titleRow, titleCol, title);
+    WriteStatus(s, 24, 72, "Time:");
+
+    std::string name = s.callerName.substr(0, kNameColumns);
+    name += ' ';
+    if (name.size() < kNameColumns) name.append(kNameColumns - name.size(), '*');
+    WriteStatus(s, 25, 2, "User: [" + name + "]");
+    WriteStatus(s, 25, 31, "[F1]=TimeUp");
+    WriteStatus(s, 25, 45, "[F2]=TimeDn");
+    WriteStatus(s, 25, 59, "[F7]=Chat");
+    WriteStatus(s, 25, 71, "[F10]=BBS");
+
+    con.setWindow(1, 23);
+    con.gotoRC(1, 1);
+    con.showCursor(true);
 }
 
 void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
-    (void)s;
-    (void)force;
-    (void)noWarning;
-    throw std::logic_error("UpdateTimeLeft is not built yet");
+    int32_t now = NowSeconds(s);
+    if (!s.multiNode && now < s.startTime) now += kDaySeconds;
+    s.secondsLeft = s.endTime - now;
+    s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
+    if (!force && s.minutesLeft == s.lastShownMinutes) return;
+    s.lastShownMinutes = s.minutesLeft;
+
+    if (s.secondsLeft <= 0) {
+        s.exitReason = kExitTimeLimit;
+        if (s.doorPhase == 2) {
+            ShowMessage(s, 23, true);
+            s.exitReason = kExitTimeLimit;
+            EndSession(s);
+        }
+    }
+
+    std::string minutes = SignedText(s.minutesLeft);
+    if (minutes.size() < 5) minutes.append(5 - minutes.size(), ' ');
+    WriteStatus(s, 24, 77, minutes);
+
+    if (!s.atTable) return;
+    if (s.doorPhase == 2 && s.tableClock[0] != 0) {
+        int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
+        int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
+        const auto& c = s.tableClock;
+        auto used = static_cast<long>(std::nearbyint((now - s.startTime) / 60.0));
+        PrintAt(s, std::to_string(used) + " ", c[0], c[1], c[4], c[5], 0);
+        std::string left = std::to_string(s.minutesLeft);
+        if (s.minutesLeft < 10) left += ' ';
+        PrintAt(s, left, c[2], c[3], c[4], c[5], 0);
+        PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
+        s.console.showCursor(true);
+    }
+    if (s.minutesLeft < 4 && !noWarning) s.warningPending = true;
 }
 
 void AddMinute(SessionState& s) {
-    (void)s;
-    throw std::logic_error("AddMinute is not built yet");
+    int32_t now = NowSeconds(s);
+    int32_t limit = s.multiNode ? kDaySeconds - now - 5 : std::min(kDaySeconds - now, 5940);
+    // With several nodes the clock is not carried past midnight, so the end must stay before
+    // 23:59:55 even with the added minute.
+    bool room = s.multiNode ? s.secondsLeft + 60 <= limit : s.secondsLeft < limit;
+    if (room && s.secondsLeft < 5880) {
+        ++s.minutesLeft;
+        s.secondsLeft += 60;
+        s.endTime += 60;
+        s.lastActivity = now;
+    }
+    UpdateTimeLeft(s, true, true);
 }
 
 void RemoveMinute(SessionState& s) {
-    (void)s;
-    throw std::logic_error("RemoveMinute is not built yet");
+    if (s.secondsLeft > 60) {
+        --s.minutesLeft;
+        s.secondsLeft -= 60;
+        s.endTime -= 60;
+        s.lastActivity = NowSeconds(s);
+    }
+    UpdateTimeLeft(s, true, false);
 }
 
 void ShowTimeWarning(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowTimeWarning is not built yet");
+    s.warningPending = false;
+    if (!s.atTable) return;
+    PrintAt(s, "Warning ! ", 23, 43, 12, 0, 0);
+    PrintHere(s, "\a", -1, -1);
+    PrintHere(s, std::to_string(s.minutesLeft), 15, -1);
+    PrintHere(s, "\a", -1, -1);
+    PrintHere(s, " Minutes Remaining", 3, -1);
+    PrintHere(s, "\a", -1, -1);
+    Pause(s, 3, true);
+    PrintAt(s, std::string(29, ' '), 23, 43, 0, 6, 0);
 }
 
 void ToggleKeyboardIndicator(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ToggleKeyboardIndicator is not built yet");
+    s.keyboardIndicator = !s.keyboardIndicator;
+    WriteStatus(s, 24, 64, s.keyboardIndicator ? "KeyBrd" : "      ");
+    s.console.showCursor(true);
 }
 
 void ForceBackToBBS(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ForceBackToBBS is not built yet");
+    PrintAt(s, "* ", 12, 24, 14, 0, 0);
+    PrintHere(s, "Sysop Forcing You Back To BBS", 15, -1);
+    PrintHere(s, " *", 14, -1);
+    // No file is held open between accesses, so there is nothing to close here.
+    s.console.setAttribute(7);
+    Present(s);
+    WriteActivityLog(s, kExitForcedOff);
+    ExitProgram(s);
 }
 
 }  // namespace quill

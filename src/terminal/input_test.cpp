@@ -1,0 +1,358 @@
+#include "terminal/input.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/exit_reason.h"
+#include "platform/keyboard.h"
+#include "terminal/output.h"
+#include "testing/fakes.h"
+
+namespace quill {
+namespace {
+
+using quill::testing::TestSession;
+
+std::string Key2(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+// Runs something that must end the session; true when it did (the reason is in s.exitReason).
+// The session end itself may still be a stand-in that refuses to run: that counts as ending too.
+bool EndsSession(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ProgramExit&) {
+        return true;
+    } catch (const std::logic_error& e) {
+        if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
+        return true;
+    }
+    return false;
+}
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        s.doorPhase = 2;
+        s.startTime = NowSeconds(s);
+        s.endTime = s.startTime + 3600;
+    }
+    // Keys the caller types, one per second from `from` seconds on.
+    void callerTypes(const std::string& keys, double from = 1) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            t.line.receiveAt(t.clock.absolute() + from + static_cast<double>(i), keys.substr(i, 1));
+    }
+    void sysopTypes(const std::string& keys, double from = 1) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            t.keyboard.pressAt(t.clock.absolute() + from + static_cast<double>(i), keys.substr(i, 1));
+    }
+    TestSession t;
+    SessionState& s = t.s;
+};
+
+// --- the line field ------------------------------------------------------------------------------
+
+TEST_F(InputTest, LineFieldEditing) {
+    struct Case {
+        const char* name;
+        const char* defaultText;
+        int maxLength;
+        const char* keys;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"enter keeps the default", "10", 2, "\r", "10"},
+        {"a key wipes the default", "10", 2, "5\r", "5"},
+        {"backspace first edits the default", "10", 2, "\b7\r", "17"},
+        {"the bell code erases like backspace", "10", 2, "\a\a3\r", "3"},
+        {"a full field ignores keys", "", 2, "123\r", "12"},
+        {"a full field still takes backspace", "", 2, "12\b\b\b9\r", "9"},
+        {"backspace on an empty field does nothing", "", 3, "\b\b4\r", "4"},
+        {"the filter applies to a line", "", 4, "1x2\r", "12"},
+        {"an empty line", "", 3, "\r", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession fresh;
+        fresh.makeRemote();
+        SessionState& fs = fresh.s;
+        fs.doorPhase = 2;
+        fs.startTime = NowSeconds(fs);
+        fs.endTime = fs.startTime + 3600;
+        fresh.line.receive(c.keys);
+        InputField(fs, c.defaultText, 18, 58, 15, 0, c.maxLength, kFilterDigits, 1);
+        EXPECT_EQ(fs.lastInput, c.result);
+        EXPECT_EQ(fresh.row(18).substr(57, static_cast<size_t>(c.maxLength)),
+                  (std::string(c.result) + std::string(static_cast<size_t>(c.maxLength), ' '))
+                      .substr(0, static_cast<size_t>(c.maxLength)));
+    }
+}
+
+TEST_F(InputTest, LineFieldEchoesWithAndWithoutPositions) {
+    t.makeRemote();
+    t.line.receive("42\r");
+    InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
+    EXPECT_EQ(s.lastInput, "42");
+    EXPECT_NE(t.line.sent.find(CursorSequence(18, 58) + "4" + CursorSequence(18, 59) + "2"), std::string::npos)
+        << t.line.sent;
+
+    t.line.sent.clear();
+    t.line.receive("ab\b\r");
+    InputField(s, "", 5, 10, 7, 0, 8, kFilterAny, 0);
+    EXPECT_EQ(s.lastInput, "a");
+    // Plain echo after the field's cursor was placed, and the caller's erase bytes.
+    std::string sent = t.line.sent;
+    EXPECT_EQ(sent.substr(sent.size() - 5), "ab\b \b");
+}
+
+TEST_F(InputTest, PromptIsWrittenAtTheCursor) {
+    s.console.gotoRC(4, 3);
+    t.keyboard.type("y");
+    // A key typed before the read is dropped by the initial flush.
+    sysopTypes("n");
+    InputField(s, "Sure? ", -1, -1, -1, -1, 1, kFilterAlpha, 0);
+    EXPECT_EQ(s.lastInput, "n");
+    EXPECT_EQ(t.row(4).substr(2, 6), "Sure? ");
+}
+
+// --- the key read ------------------------------------------------------------------------------
+
+TEST_F(InputTest, FiltersTestTheUpperCaseButDeliverTheTypedCase) {
+    struct Case {
+        int filter;
+        const char* keys;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {kFilterAlnum, "!,.a", "a"},    {kFilterAlnum, "-7", "7"},   {kFilterAlnum, "# ", " "},
+        {kFilterAlpha, "5?z", "z"},     {kFilterAlpha, "9Q", "Q"},   {kFilterDigits, "x \x1b" "0", "0"},
+        {kFilterAny, "\x1b", "\x1b"},  {kFilterAny, "\r", "\r"},   {kFilterAny, "\b", "\b"},
+        {kFilterDigits, "\r", "\r"},    // Enter passes every filter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("filter ") + std::to_string(c.filter) + " keys " + c.keys);
+        callerTypes(c.keys);
+        t.makeRemote();
+        ReadKey(s, c.filter);
+        EXPECT_EQ(s.lastInput, c.result);
+        while (t.line.byteReady()) t.line.readByte();
+    }
+}
+
+TEST_F(InputTest, CursorKeysOfBothSides) {
+    // The caller's cursor-up arrives as three single bytes.
+    t.makeRemote();
+    t.line.receive("\x1b[A");
+    std::string got;
+    for (int i = 0; i < 3; ++i) {
+        ReadKey(s, kFilterAny);
+        got += s.lastInput;
+    }
+    EXPECT_EQ(got, "\x1b[A");
+
+    // In a remote session the local cursor keys are dropped.
+    t.keyboard.pressAt(t.clock.absolute() + 1, Key2(scan::Up));
+    t.line.receiveAt(t.clock.absolute() + 2, "x");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "x");
+}
+
+TEST_F(InputTest, LocalCursorKeysDeliverTheirNames) {
+    struct Case {
+        unsigned char scan;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {scan::Up, "ARROW_UP"},   {scan::Down, "ARROW_DN"},     {scan::Left, "ARROW_LF"}, {scan::Right, "ARROW_RT"},
+        {scan::Home, "HOME"},     {scan::End, "END"},           {scan::PageUp, "PAGE_UP"}, {scan::PageDown, "PAGE_DN"},
+        {scan::Insert, "INSERT"}, {scan::Delete, "DELETE"},
+        {104, "ARROW_UP"},  // scan codes compare in upper case: 104 acts as 72
+        {'s', "DELETE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.keyboard.pressAt(t.clock.absolute() + 1, Key2(c.scan));
+        InputField(s, "", 3, 3, 7, 0, 5, kFilterDigits, 0);  // a line field returns them too
+        EXPECT_EQ(s.lastInput, c.name);
+    }
+    // Other two-byte keys are dropped.
+    t.keyboard.pressAt(t.clock.absolute() + 1, Key2(scan::F9));
+    sysopTypes("k", 2);
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "k");
+}
+
+TEST_F(InputTest, LocalKeysComeBeforeTheCallersByte) {
+    t.makeRemote();
+    t.line.receiveAt(t.clock.absolute() + 1, "r");
+    t.keyboard.pressAt(t.clock.absolute() + 1, "l");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "l");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "r");
+}
+
+TEST_F(InputTest, AKeyWakesTheWaitAtOnce) {
+    t.makeRemote();
+    double start = t.clock.absolute();
+    t.line.receiveAt(start + 12.25, "q");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "q");
+    EXPECT_DOUBLE_EQ(t.clock.absolute(), start + 12.25);
+    EXPECT_EQ(s.lastActivity, NowSeconds(s));
+}
+
+// --- the sysop's keys -----------------------------------------------------------------------------
+
+TEST_F(InputTest, TimeKeysActDuringAFieldAndTheFieldGoesOn) {
+    t.makeRemote();
+    int32_t end = s.endTime;
+    t.line.receiveAt(t.clock.absolute() + 1, "1");
+    t.keyboard.pressAt(t.clock.absolute() + 2, Key2(scan::F1));
+    t.keyboard.pressAt(t.clock.absolute() + 3, Key2(scan::F1));
+    t.keyboard.pressAt(t.clock.absolute() + 4, Key2('<'));  // F2 by its character
+    t.line.receiveAt(t.clock.absolute() + 5, "2\r");
+    InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
+    EXPECT_EQ(s.lastInput, "12");
+    EXPECT_EQ(s.endTime, end + 60);
+}
+
+TEST_F(InputTest, InitialFlushDropsKeysButActsOnSysopKeys) {
+    int32_t end = s.endTime;
+    t.keyboard.type("abc");
+    t.keyboard.press(scan::F1);
+    t.keyboard.press(scan::AltK);  // not acted on while flushing
+    t.keyboard.type("d");
+    sysopTypes("e");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "e");
+    EXPECT_EQ(s.endTime, end + 60);
+    EXPECT_FALSE(s.keyboardIndicator);
+
+    t.keyboard.pressAt(t.clock.absolute() + 1, Key2('%'));
+    sysopTypes("f", 2);
+    ReadKey(s, kFilterAny);
+    EXPECT_TRUE(s.keyboardIndicator);
+    EXPECT_EQ(t.row(24).substr(63, 6), "KeyBrd");
+}
+
+TEST_F(InputTest, SysopSendsTheCallerBack) {
+    t.makeRemote();
+    // Ctrl-F7 (scan 100) works as F10.
+    t.keyboard.pressAt(t.clock.absolute() + 3, Key2(100));
+    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(s.exitReason, kExitForcedOff);
+    EXPECT_NE(t.line.sent.find("Sysop Forcing You Back To BBS"), std::string::npos);
+}
+
+// --- inactivity and the carrier ---------------------------------------------------------------
+
+TEST_F(InputTest, SilenceFromBeforeMidnightEndsFiveMinutesLater) {
+    t.clock.set(2026, 3, 5, 23 * 3600 + 58 * 60);
+    s.startTime = NowSeconds(s);
+    s.endTime = s.startTime + 3600;
+    t.makeRemote();
+    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(s.exitReason, kExitNoInput);
+    EXPECT_NEAR(t.clock.absolute(), 86400 + 3 * 60, 1.0);
+    EXPECT_EQ(t.row(1).substr(0, 22), "No input in 5 minutes!");
+    EXPECT_NE(t.line.sent.find("No input in "), std::string::npos);
+}
+
+TEST_F(InputTest, KeysPutTheInactivityLimitOff) {
+    t.makeRemote();
+    double start = t.clock.absolute();
+    t.line.receiveAt(start + 290, "a");  // dropped by the filter, but it is input
+    t.line.receiveAt(start + 580, "5");
+    ReadKey(s, kFilterDigits);
+    EXPECT_EQ(s.lastInput, "5");
+}
+
+TEST_F(InputTest, LocalSessionsNeverTimeOut) {
+    double start = t.clock.absolute();
+    t.keyboard.pressAt(start + 1200, "z");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "z");
+}
+
+TEST_F(InputTest, DroppedCarrierEndsTheWait) {
+    t.makeRemote();
+    t.line.dropCarrierAt(t.clock.absolute() + 30);
+    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(s.exitReason, kExitCarrierDropped);
+    EXPECT_NEAR(t.clock.absolute(), 86400 / 2 + 30, 1.0);
+}
+
+// --- flush and pause ------------------------------------------------------------------------------
+
+TEST_F(InputTest, FlushDropsPendingKeys) {
+    t.makeRemote();
+    t.line.receive("abc");
+    t.line.receiveAt(t.clock.absolute() + 1, "d");
+    FlushInput(s);
+    EXPECT_EQ(s.lastInput, "");
+    EXPECT_FALSE(t.line.byteReady());
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "d");
+
+    TestSession local;
+    local.keyboard.type("xyz");
+    FlushInput(local.s);
+    EXPECT_EQ(local.keyboard.pending(), 0u);
+}
+
+TEST_F(InputTest, PauseAcrossMidnight) {
+    t.clock.set(2026, 3, 5, 86399);
+    Pause(s, 3, false);
+    EXPECT_NEAR(t.clock.timeOfDay(), 2.0, 0.01);
+    EXPECT_NEAR(t.clock.absolute(), 86402.0, 0.01);
+
+    // Interruptible, with a key arriving after midnight.
+    t.clock.set(2026, 3, 5, 86399.5);
+    t.keyboard.type("q");  // pending before: flushed
+    t.keyboard.pressAt(86401, "w");
+    Pause(s, 3, true);
+    EXPECT_EQ(s.lastInput, "w");
+    EXPECT_DOUBLE_EQ(t.clock.absolute(), 86401);
+}
+
+// A clock whose waits end a little late, as a real one may.
+class LateClock : public quill::testing::FakeClock {
+public:
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        FakeClock::waitForInput(seconds + 0.3, fds);
+    }
+};
+
+TEST_F(InputTest, PauseOvertakenByMidnightDoesNotLastADay) {
+    LateClock late;
+    late.set(2026, 3, 5, 86399.5);
+    SessionState ls{t.console, t.keyboard, t.line, late, t.files, t.random};
+    ls.localMode = true;
+    Pause(ls, 0.4, false);  // ends at 23:59:59.9, but the wait wakes after midnight
+    EXPECT_LT(late.absolute(), 86401);
+}
+
+TEST_F(InputTest, UninterruptiblePauseLeavesKeysWaiting) {
+    double start = t.clock.absolute();
+    t.keyboard.pressAt(start + 0.5, "k");
+    Pause(s, 2, false);
+    EXPECT_NEAR(t.clock.absolute(), start + 2, 0.01);
+    EXPECT_EQ(t.keyboard.pending(), 1u);
+}
+
+TEST_F(InputTest, RemotePauseEndsOnTheCallersKey) {
+    t.makeRemote();
+    double start = t.clock.absolute();
+    t.line.receiveAt(start + 1.5, "!");
+    Pause(s, 10, true);
+    EXPECT_EQ(s.lastInput, "!");
+    EXPECT_DOUBLE_EQ(t.clock.absolute(), start + 1.5);
+}
+
+}  // namespace
+}  // namespace quill
