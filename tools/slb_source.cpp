@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "common/cp437.h"
+#include "terminal/text_library.h"
 
 namespace quill {
 namespace {
@@ -39,10 +41,11 @@ std::string CompileCode(std::string_view code, int line) {
     if (c == "CR") return "\r";
     if (c == "LF") return "\n";
     if (c == "BEL") return "\x07";
+    if (c == "@") return "\x1b@";  // a literal "@": the door drops the ESC and shows the byte after it
     if (!c.empty() && c[0] == '#') return std::string(1, static_cast<char>(ParseInt(arg(1), line)));
     if (!c.empty() && (c[0] == 'F' || c[0] == 'B')) {
         int v = ParseInt(arg(1), line);
-        if (v > (c[0] == 'F' ? 16 : 15)) Fail(line, "colour out of range in {" + c + "}");
+        if (v > (c[0] == 'F' ? 16 : 7)) Fail(line, "colour out of range in {" + c + "}");
         std::string out = "\x1b";
         out += c[0];
         out += v == 0 ? '0' : static_cast<char>(v);
@@ -65,19 +68,53 @@ std::string CompileCode(std::string_view code, int line) {
     Fail(line, "unknown code {" + c + "}");
 }
 
+// Walks the compiled text as the door does and rejects what the door could not draw: an "@"
+// without its partner, a field that names no value or runs over a line break, a code cut short.
+void CheckMessageText(const std::string& t, const std::vector<int>& lineOf) {
+    size_t i = 0;
+    while (i < t.size()) {
+        if (t[i] == '\x1b') {
+            char code = i + 1 < t.size() ? t[i + 1] : '\0';
+            size_t len = (code == 'F' || code == 'B' || code == 'J') ? 3 : code == 'P' ? 4 : 2;
+            if (i + len > t.size()) Fail(lineOf[i], "escape code cut short at the end of the message");
+            i += len;
+            continue;
+        }
+        if (t[i] == '@') {
+            size_t close = t.find('@', i + 1);
+            if (close == std::string::npos)
+                Fail(lineOf[i], "\"@\" opens a macro field that is never closed (write {@} for a literal @)");
+            std::string field = t.substr(i, close - i + 1);
+            if (field.find_first_of("\r\n") != std::string::npos)
+                Fail(lineOf[i], "macro field " + field.substr(0, field.find_first_of("\r\n")) +
+                                    "... runs over a line break (write {@} for a literal @)");
+            bool named = false;
+            for (std::string_view k : kMacroKeywords) named = named || field.find(k) != std::string::npos;
+            if (!named) Fail(lineOf[i], "macro field " + field + " names no value (write {@} for a literal @)");
+            i = close + 1;
+            continue;
+        }
+        ++i;
+    }
+}
+
 }  // namespace
 
 std::string CompileMessageSource(std::string_view src) {
     // Drop one final line break; keep everything else.
     if (!src.empty() && src.back() == '\n') src.remove_suffix(1);
     if (!src.empty() && src.back() == '\r') src.remove_suffix(1);
-    std::string utf8;  // source with codes replaced by placeholders is awkward; build bytes directly
     std::string out;
+    std::vector<int> lineOf;  // the source line of every byte of `out`
     int line = 1;
     size_t i = 0;
-    std::string plain;  // pending UTF-8 text, converted to CP437 in runs
+    std::string plain;  // pending UTF-8 text of the current line, converted to CP437 in runs
+    auto emit = [&](const std::string& bytes) {
+        out += bytes;
+        lineOf.insert(lineOf.end(), bytes.size(), line);
+    };
     auto flush = [&] {
-        out += Utf8ToCp437(plain);
+        emit(Utf8ToCp437(plain));
         plain.clear();
     };
     while (i < src.size()) {
@@ -91,11 +128,12 @@ std::string CompileMessageSource(std::string_view src) {
             size_t close = src.find('}', i);
             if (close == std::string_view::npos) Fail(line, "unclosed {");
             flush();
-            out += CompileCode(src.substr(i + 1, close - i - 1), line);
+            emit(CompileCode(src.substr(i + 1, close - i - 1), line));
             i = close + 1;
             continue;
         }
         if (ch == '\\' && i + 1 < src.size() && (src[i + 1] == '\n' || src[i + 1] == '\r')) {
+            flush();
             i += 1;
             if (src[i] == '\r') ++i;
             if (i < src.size() && src[i] == '\n') ++i;
@@ -107,7 +145,8 @@ std::string CompileMessageSource(std::string_view src) {
             continue;
         }
         if (ch == '\n') {
-            plain += "\r\n";
+            flush();
+            emit("\r\n");
             ++line;
             ++i;
             continue;
@@ -116,6 +155,7 @@ std::string CompileMessageSource(std::string_view src) {
         ++i;
     }
     flush();
+    CheckMessageText(out, lineOf);
     if (out.size() > 32767) throw std::runtime_error("message longer than 32767 bytes");
     return out;
 }

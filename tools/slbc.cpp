@@ -6,8 +6,12 @@
 // preceded by a backslash (which joins the lines). Codes between braces:
 //   {F n}  foreground n (0-16)       {B n}  background n (0-7)
 //   {P r,c} cursor to row r, col c   {J k}  k columns to the right
-//   {ESC} {CR} {LF} {BEL}  single bytes      {#n}  the byte n      {{  a "{"
-// Macro fields are written as they stand: @GAMENAME@, @~~~BBS~~~@ ...
+//   {ESC} {CR} {LF} {BEL}  single bytes      {#n}  the byte n      {{  a "{"      {@}  a literal "@"
+// Macro fields are written as they stand: @GAMENAME@, @~~~BBS~~~@ ... A field is as wide as it is
+// written, both "@" included; a "~" anywhere centres the value. Every "@" must have its partner
+// on the same line and every field must name a value (GAMENAME, VERSION, COPYRIGHT, BBSTYPE,
+// COMMENT, ADJ, CONFIGSYSOP, CONFIGBBS, BBS, SYSOP, FN); anything else stops the build with the
+// file name and line number.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

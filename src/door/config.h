@@ -7,7 +7,8 @@
 
 namespace quill {
 
-// Reads lines 1 to 11 and derives DoorConfig, multiNode, dropFilePath, nodeText, portText, irqText.
+// Reads lines 1 to 11 and derives DoorConfig, multiNode, dropFilePath and nodeText. A "%" without
+// its partner in multi-node operation ends the start-up (StartupFailure at the current stage).
 void ReadDoorConfig(SessionState& s);
 
 // Reads lines 12 to 14 (second reading, shared in multi-node operation) into handsPerDay,
@@ -17,5 +18,32 @@ void ReadGameSettings(SessionState& s);
 // The first `count` lines of a text (CR LF or LF line ends); throws RunTimeError(62) when the text
 // has fewer lines.
 std::vector<std::string> SplitConfigLines(const std::string& text, size_t count);
+
+// --- helpers of the readers ---------------------------------------------------------------
+
+// Longest line kept; the rest of a longer line is ignored.
+constexpr size_t kMaxConfigLine = 255;
+
+// Lines 1 to 11 as read (untrimmed) into the session: DoorConfig, multiNode, dropFilePath,
+// nodeText. Returns false when a "%" has no partner (multi-node operation only).
+bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines);
+
+// The first "%NAME%" of `value` when there is one. Returns false for a "%" without its partner.
+// When NAME is set in the environment to a value that is not blank, `value` becomes that value
+// (wholeValue) or has the "%NAME%" replaced by it, and `found` receives it; otherwise nothing
+// changes and `found` is left empty.
+bool SubstituteEnvironment(std::string& value, bool wholeValue, std::string& found);
+
+// Splits commPort at its first "/" into portText and irqText.
+void SplitCommPort(SessionState& s);
+
+// Lines 12 to 14 into handsPerDay (1-99, else 99), extraDaysPerDay (as read) and
+// playAheadStartDay (1-31, else 31).
+void DeriveGameSettings(SessionState& s, const std::string& line12, const std::string& line13,
+                        const std::string& line14);
+
+// Leading and trailing blanks removed; letters a-z upper-cased.
+std::string TrimBlanks(const std::string& text);
+std::string UpperCase(const std::string& text);
 
 }  // namespace quill

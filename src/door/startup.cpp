@@ -1,34 +1,226 @@
-// Not built yet: placeholder so that the door links.
 #include "door/startup.h"
 
-#include <stdexcept>
+#include "common/errors.h"
+#include "common/exit_reason.h"
+#include "common/number.h"
+#include "door/config.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/console_view.h"
+#include "platform/files.h"
+#include "terminal/error_trap.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/session_end.h"
+#include "terminal/status.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
 
-void DoorStartup(SessionState& s) {
-    (void)s;
-    throw std::logic_error("DoorStartup is not built yet");
+constexpr int kLocalMinutes = 99;
+
+// Ends the program for a part of the door that this version does not have yet. The note goes to
+// the local screen only (no line is open at these points) and the exit code says it failed.
+[[noreturn]] void EndNotAvailable(SessionState& s, const std::string& note) {
+    s.console.setAttribute(7);
+    s.console.write(note);
+    s.console.write("\r\n");
+    Present(s);
+    throw ProgramExit{1};
 }
 
-void LoadDoorSetup(SessionState& s) {
-    (void)s;
-    throw std::logic_error("LoadDoorSetup is not built yet");
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// Reads keys (letters and blank) until one of `keys` comes; returns it upper-cased.
+char AskKey(SessionState& s, const std::string& keys) {
+    for (;;) {
+        ReadKey(s, kFilterAlpha);
+        std::string key = UpperCase(s.lastInput);
+        if (key.size() == 1 && keys.find(key[0]) != std::string::npos) return key[0];
+    }
+}
+
+}  // namespace
+
+int StartupStageMessage(int stage) {
+    switch (stage) {
+        case 1: return 10;
+        case 2: return 13;
+        case 3: return 15;
+        case 4: return 16;
+        case 8: return 17;
+        case 10: return 11;
+        default: return 0;
+    }
+}
+
+std::string NormalizeCommandTail(const std::string& tail) {
+    std::string t = UpperCase(tail);
+    size_t first = 0;
+    while (first < t.size() && (t[first] == ' ' || t[first] == '\t')) ++first;
+    return t.substr(first);
+}
+
+std::string BuildLogInText(SessionState& s) {
+    Date d = s.clock.date();
+    double now = s.clock.timeOfDay();
+    return "IN: " + s.callerName + " " + ClockText(now, false) + " " + d.text() + " " + s.baudText + " " +
+           (s.displayMode == 1 ? "Color" : "Mono");
 }
 
 void SetTimeLimit(SessionState& s, int minutes) {
-    (void)s;
-    (void)minutes;
-    throw std::logic_error("SetTimeLimit is not built yet");
+    s.startupStage = 8;
+    if (minutes > 99) minutes = 99;
+    s.secondsLeft = minutes * 60 - 5;
+    double now = s.clock.timeOfDay();
+    double toMidnight = RoundHalfEven(86400.0 - now - 5.0);
+    if (toMidnight < s.secondsLeft && s.multiNode) {
+        s.adjMinutes = static_cast<int32_t>(RoundHalfEven((86400.0 - s.clock.timeOfDay() - 5.0) / 60.0));
+        s.secondsLeft = static_cast<int32_t>(RoundHalfEven(86400.0 - s.clock.timeOfDay() - 5.0));
+        s.endTime = 86395;
+    } else {
+        s.adjMinutes = 0;
+        s.endTime = static_cast<int32_t>(RoundHalfEven(now + s.secondsLeft));
+    }
+    s.startTime = static_cast<int32_t>(RoundHalfEven(now));
+}
+
+void LoadDoorSetup(SessionState& s) {
+    // 1. No configuration file: the setup program makes one.
+    if (!s.files.exists(s.GameFile(".CFG"))) {
+        s.startupStage = 1;
+        EndNotAvailable(s, "No " + s.baseFileName + ".CFG found, and the setup program is not available yet.");
+    }
+    // 2. Lines 1 to 11.
+    s.startupStage = 2;
+    ReadDoorConfig(s);
+
+    // 3. to 6. The command tail.
+    std::string tail = NormalizeCommandTail(s.commandTail);
+    if (Contains(tail, "SETUP")) {
+        s.startupStage = 1;
+        EndNotAvailable(s, "The setup program is not available yet.");
+    }
+    if (Contains(tail, "EDIT")) {
+        s.localMode = true;
+        EndNotAvailable(s, "The player data editor is not available yet.");
+    }
+    if (Contains(tail, "LOCAL")) {
+        s.localMode = true;
+    } else if (TrimBlanks(tail) == "?") {
+        s.startupStage = 1;
+        StartupFailure(s);
+    }
+    s.useFossil = Contains(tail, "FOSSIL") ? -1 : 0;
+    s.splitOpening = Contains(tail, "SPLIT");
+    s.useAlias = Contains(tail, "ALIAS");
+
+    // 7. A local session: the sysop plays at the console.
+    if (s.localMode) {
+        s.callerName = s.useAlias ? "SYSOP" : UpperCase(s.config.sysopName);
+        s.baudText = "Local";
+        SetTimeLimit(s, kLocalMinutes);
+        return;
+    }
+
+    // 8. The caller comes from the BBS: port and drop file.
+    SplitCommPort(s);
+    if (!s.files.exists(s.dropFilePath)) {
+        s.startupStage = 3;
+        StartupFailure(s);
+    }
+    EndNotAvailable(s, "Reading drop files is not available yet; start the door with LOCAL.");
+}
+
+void DoorStartup(SessionState& s) {
+    // 1. to 3.
+    s.console.setAttribute(7);
+    s.console.clearScreen();
+    s.doorPhase = 1;
+    s.portOpen = false;
+    s.localErase = "\b \b";
+    s.remoteErase = "\x08\x20\x08";
+    s.localMonitor = static_cast<int16_t>(DetectLocalMonitor());
+    s.desqviewPresent = false;  // no DESQview on this platform
+
+    // 4. to 7.
+    LoadDoorSetup(s);
+    if (s.localMode) s.displayMode = s.localMonitor;
+    if (!s.multiNode) s.adjMinutes = 0;
+    if (s.ripCaller) PrintHere(s, "!|w0000270N02|1K|#|#|#\r", -1, -1);
+
+    // 8. to 11.
+    DrawStatusLines(s);
+    if (s.localMode) {
+        s.keyboardIndicator = false;
+        ToggleKeyboardIndicator(s);
+    }
+    SetColour(s, 7, 0);
+    s.logInText = BuildLogInText(s);
+    ShowMessage(s, 1, true);
+
+    // 12. The limit was cut before midnight: go on or leave.
+    if (s.adjMinutes > 0) {
+        ShowMessage(s, 3, false);
+        if (AskKey(s, "YN") == 'N') {
+            s.exitReason = kExitRefusedTimeAdjustment;
+            EndSession(s);
+        }
+    }
+    // 13. and 14. Colour, monochrome or abort; a colour caller just presses a key.
+    if (s.displayMode != 1) {
+        ShowMessage(s, 9, false);
+        char key = AskKey(s, "CMA");
+        if (key == 'A') {
+            s.exitReason = kExitNoAnsi;
+            EndSession(s);
+        }
+        s.displayMode = key == 'C' ? 1 : 2;
+    } else if (s.adjMinutes == 0) {
+        PrintAt(s, "* ", 23, 26, 14, -1, 0);
+        PrintHere(s, "Press ", 15, -1);
+        PrintHere(s, "Any Key ", 14, -1);
+        PrintHere(s, "to continue", 15, -1);
+        PrintHere(s, " *", 14, -1);
+        ReadKey(s, kFilterAny);
+    }
+
+    // 15.
+    s.startupStage = 0;
+    if (s.splitOpening) SplitOpening(s);
 }
 
 void StartupFailure(SessionState& s) {
-    (void)s;
-    throw std::logic_error("StartupFailure is not built yet");
+    int message = StartupStageMessage(s.startupStage);
+    if (message == 0) ReportRunTimeError(s, kErrUnexplained);
+    try {
+        SetColour(s, 7, 0);
+        s.console.clearWindow();
+        s.pollAfterOutput = false;  // no key cuts a fatal message short
+        s.endAfterMessage = true;
+        ShowMessage(s, message, false);
+    } catch (const ProgramExit&) {
+        ExitProgram(s);  // the line is closed even when the message ended the program itself
+    } catch (const RunTimeError& e) {
+        // The message itself could not be shown (no text library): report the failure instead.
+        s.endAfterMessage = false;
+        ReportRunTimeError(s, e.number);
+    } catch (...) {
+        s.endAfterMessage = false;
+        ReportRunTimeError(s, kErrUnexplained);
+    }
+    ExitProgram(s);
 }
 
 void SplitOpening(SessionState& s) {
-    (void)s;
-    throw std::logic_error("SplitOpening is not built yet");
+    for (int step = 0; step < 40; ++step) {
+        for (int row = 3; row <= 16; ++row) {
+            s.console.shiftRow(row, 1, 40, -1, 7);
+            s.console.shiftRow(row, 41, 80, +1, 7);
+        }
+        Present(s);
+    }
 }
 
 }  // namespace quill

@@ -1,6 +1,7 @@
 // The door's start-up: command line, configuration, time limit, greeting.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/session_state.h"
 
@@ -11,5 +12,14 @@ void LoadDoorSetup(SessionState& s);
 void SetTimeLimit(SessionState& s, int minutes);
 [[noreturn]] void StartupFailure(SessionState& s);
 void SplitOpening(SessionState& s);
+
+// The text-library message that explains a failure at start-up `stage`; 0 when the stage has none.
+int StartupStageMessage(int stage);
+
+// The activity log's entry line: "IN: " name, HH:MM, MM-DD-YYYY, baud text, "Color" or "Mono".
+std::string BuildLogInText(SessionState& s);
+
+// The command tail as the door reads it: letters a-z upper-cased, leading blanks removed.
+std::string NormalizeCommandTail(const std::string& tail);
 
 }  // namespace quill

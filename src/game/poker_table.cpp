@@ -1,18 +1,225 @@
-// Not built yet: placeholder so that the door links.
+// The poker table: set-up, preparing each hand, choosing the bet, dealing and paying.
 #include "game/poker_table.h"
 
-#include <stdexcept>
+#include <cctype>
+#include <string>
+
+#include "game/deck.h"
+#include "game/hand_evaluation.h"
+#include "game/run_game.h"
+#include "game/table_display.h"
+#include "records/extra_days.h"
+#include "terminal/help_art.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/status.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
+
+constexpr int kUnchanged = -1;
+
+struct BetLevel {
+    int16_t size;
+    int16_t column;
+};
+constexpr BetLevel kBetLevels[6] = {{0, 0}, {1, 11}, {5, 14}, {10, 17}, {50, 21}, {100, 25}};
+
+enum class Stage { SetUp, NextHand, HandReady, WaitForKey, Deal };
+
+std::string UpperKey(const std::string& key) {
+    std::string k = key;
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+void SelectLevel(SessionState& s, int level) {
+    s.betLevel = static_cast<int16_t>(level);
+    s.betSize = kBetLevels[level].size;
+    s.betColumn = kBetLevels[level].column;
+    s.bet = Currency::fromWhole(s.betSize);
+}
+
+// The highest bet level the bankroll covers.
+int HighestAffordableLevel(const SessionState& s) {
+    int64_t money = s.player.monthlyScore.raw;
+    int level = 1;
+    for (int l = 2; l <= 5; ++l)
+        if (money >= Currency::fromWhole(kBetLevels[l].size).raw) level = l;
+    return level;
+}
+
+void ChangeBet(SessionState& s, bool raise) {
+    int top = HighestAffordableLevel(s);
+    ShowBet(s, false);
+    int level = s.betLevel;
+    if (raise) {
+        ++level;
+        if (level > top) level = (top == 2) ? 2 : 1;
+        if (level > 5) level = 1;
+    } else {
+        --level;
+        if (level < 1 || level > top) level = top;
+    }
+    SelectLevel(s, level);
+    ShowBet(s, true);
+}
+
+// A bankroll that was lost in an earlier session is refilled when the table is opened.
+void RefillBankroll(SessionState& s) {
+    PrintAt(s, "You ", 20, 5, 3, 0, 0);
+    PrintHere(s, "Bankrupted ", 15, kUnchanged);
+    PrintHere(s, "Last Time", 3, kUnchanged);
+    PrintAt(s, "You Will Be Given ", 22, 2, kUnchanged, kUnchanged, 0);
+    PrintHere(s, "500 ", 15, kUnchanged);
+    PrintHere(s, "Today.", 3, kUnchanged);
+    s.player.monthlyScore = Currency::fromWhole(500);
+    Pause(s, 3, true);
+    ShowBankroll(s);
+    ClearMessageArea(s);
+}
+
+// Shuffles and counts the next hand. When the day's hands are used up or the money is gone it
+// hands over to the extra-day offer or the end of play and does not return.
+void PrepareNextHand(SessionState& s) {
+    BuildAndShuffleDeck(s);
+    const bool solvent = s.player.monthlyScore > Currency{};
+    if (s.player.handsLeft > 0 && solvent) {
+        ++s.player.handsPlayed;
+        --s.player.handsLeft;
+        return;
+    }
+    if (solvent) {
+        PrintAt(s, "Game Finished.", 19, 1, 12, 0, 0);
+        PrintHere(s, " Press Any Key...", kUnchanged, kUnchanged);
+        ReadKey(s, kFilterAlnum);
+        OfferExtraDay(s);
+    }
+    s.player.handsLeft = 0;
+    PrintAt(s, "Game Finished.", 19, 3, 12, 0, 0);
+    PrintAt(s, " You've Bankrupted!", 20, 1, 14, 0, 0);
+    PrintAt(s, " Press Any Key...", 21, 2, 12, 0, 0);
+    ReadKey(s, kFilterAlnum);
+    EndOfPlay(s);
+}
+
+// Deals, scores and pays the prepared hand; false when the bankroll does not cover the bet.
+bool DealAndSettle(SessionState& s) {
+    if (s.player.monthlyScore < s.bet) {
+        PrintAt(s, "You don't have enough money", 20, 2, 14, 0, 0);
+        PrintAt(s, "to bet this amount. Please", 21, 2, 14, 0, 0);
+        PrintAt(s, "select a lower amount.", 22, 2, 14, 0, 0);
+        Pause(s, 3, true);
+        ClearMessageArea(s);
+        return false;
+    }
+    s.player.monthlyScore -= s.bet;
+    ShowBankroll(s);
+
+    ClearRightEdge(s, 5, 14);
+    ShowMessage(s, 59, false);
+    for (int position = 1; position <= 5; ++position) DrawCard(s, position, 4, 35 + 6 * position);
+    ClearRightEdge(s, 16, 22);
+    ShowMessage(s, 54, false);
+
+    s.handScore = ScoreHand(s);
+    ShowHandName(s, NameHand(s, s.handScore));
+
+    const Currency win = Payout(s, s.handRank, s.bet);  // the bankruptcy hand empties the bankroll first
+    s.player.monthlyScore += win;
+    ShowWin(s, win);
+    ShowBankroll(s);
+    s.handRank = 0;
+    return true;
+}
+
+}  // namespace
 
 void PlayTable(SessionState& s) {
-    (void)s;
-    throw std::logic_error("PlayTable is not built yet");
+    Stage stage = Stage::SetUp;
+    for (;;) {
+        switch (stage) {
+            case Stage::SetUp:
+                if (s.templateShown) s.templateShown = false;
+                else ShowMessage(s, 27, true);
+                ShowDateLine(s);
+                ShowDaysPlayed(s);
+                ShowBankroll(s);
+                s.atTable = true;
+                UpdateTimeLeft(s, true, false);
+                if (!s.redrawOnly) {
+                    SelectLevel(s, 1);
+                    PrintAt(s, "1", 9, 11, 12, 0, 0);
+                }
+                if (s.player.monthlyScore <= Currency{}) RefillBankroll(s);
+                stage = s.redrawOnly ? Stage::HandReady : Stage::NextHand;
+                break;
+
+            case Stage::NextHand:
+                PrepareNextHand(s);
+                stage = Stage::HandReady;
+                break;
+
+            case Stage::HandReady:
+                ShowHandCounter(s);
+                if (s.redrawOnly) {
+                    s.redrawOnly = false;
+                    ShowBet(s, true);
+                }
+                TakeHand(s);
+                stage = Stage::WaitForKey;
+                break;
+
+            case Stage::WaitForKey: {
+                ReadKey(s, kFilterAny);
+                const std::string key = UpperKey(s.lastInput);
+                if (key == " " || key == "5") {
+                    stage = Stage::Deal;
+                } else if (key == "2" || key == "8") {
+                    ChangeBet(s, key == "8");
+                } else if (key == "R" || key == "A" || key == "H") {
+                    if (key == "A") {
+                        if (s.displayMode == 1) {
+                            s.displayMode = 2;
+                            RecolourRedSuits(s, 0);
+                        } else {
+                            s.displayMode = 1;
+                            RecolourRedSuits(s, 4);
+                        }
+                    } else if (key == "H") {
+                        ShowHelp(s, 15);
+                    }
+                    s.redrawOnly = true;
+                    stage = Stage::SetUp;
+                } else if (key == "Q") {
+                    QuitPrompt(s);
+                }
+                break;
+            }
+
+            case Stage::Deal:
+                stage = DealAndSettle(s) ? Stage::NextHand : Stage::WaitForKey;
+                break;
+        }
+    }
 }
 
 void QuitPrompt(SessionState& s) {
-    (void)s;
-    throw std::logic_error("QuitPrompt is not built yet");
+    PrintHere(s, "", kUnchanged, 0);
+    PrintAt(s, "Quit Game [ ]es / [ ]o", 23, 43, 3, 0, 0);
+    PrintAt(s, "Y", 23, 54, 15, 0, 0);
+    PrintAt(s, "N", 23, 62, 15, 0, 0);
+    for (;;) {
+        ReadKey(s, kFilterAlnum);
+        const std::string key = UpperKey(s.lastInput);
+        if (key == "Y") {
+            ++s.player.handsLeft;  // the hand counted when it was prepared is given back
+            EndOfPlay(s);
+        }
+        if (key == "N") break;
+    }
+    PrintAt(s, std::string(22, ' '), 23, 43, 0, 6, 0);
 }
 
 }  // namespace quill

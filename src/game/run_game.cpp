@@ -1,28 +1,149 @@
-// Not built yet: placeholder so that the door links.
+// The program's spine: start-up order, the main menu, leaving from it, and the end of play.
 #include "game/run_game.h"
 
-#include <stdexcept>
+#include <cctype>
+#include <exception>
+#include <string>
+
+#include "common/errors.h"
+#include "common/exit_reason.h"
+#include "door/config.h"
+#include "door/startup.h"
+#include "game/poker_table.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "records/daily_allowance.h"
+#include "records/extra_days.h"
+#include "records/month_maintenance.h"
+#include "records/player_file.h"
+#include "records/score_card.h"
+#include "terminal/error_trap.h"
+#include "terminal/help_art.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/session_end.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
+
+// Error number logged for a failure that is not a file or device error (shown as "Unexplainable Error").
+constexpr int kErrInternal = 51;
+
+std::string Upper(const std::string& key) {
+    std::string k = key;
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
+
+[[noreturn]] void RunGameBody(SessionState& s) {
+    // used row, used column, left row, left column, foreground, background
+    s.tableClock = {11, 15, 12, 15, 15, 0};
+
+    DoorStartup(s);
+    s.doorPhase = 2;
+    s.atTable = false;
+
+    ReadGameSettings(s);
+    s.random.seed(StartupSeed(s.clock.timeOfDay()));
+
+    ShowTitleArt(s);
+    RunMonthMaintenance(s);
+    FindOrCreatePlayer(s);
+    MainMenu(s);
+
+    if (s.mayPlayToday) PlayTable(s);
+
+    s.enteredAfterPlaying = true;
+    if (s.player.extraDaysToday >= s.extraDaysPerDay) ShowEndOfDayNotice(s);
+    if (s.missedDayCount > 0) {
+        PrintAt(s, "You've Played Today, But Have Missed Days Available", 2, 15, 3, 0, 0);
+        OfferExtraDay(s);
+    }
+    if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay) {
+        PrintAt(s, "You've Played Today, But Can Play Days Ahead", 2, 18, 3, 0, 0);
+        OfferExtraDay(s);
+    }
+    ShowEndOfDayNotice(s);
+}
+
+}  // namespace
 
 void RunGame(SessionState& s) {
-    (void)s;
-    throw std::logic_error("RunGame is not built yet");
+    try {
+        RunGameBody(s);
+    } catch (const RunTimeError& e) {
+        ErrorTrap(s, e.number);
+    } catch (const std::exception&) {
+        // Anything else that reaches the top is still reported to the caller and logged, never shown raw.
+        ErrorTrap(s, kErrInternal);
+    }
 }
 
 void MainMenu(SessionState& s) {
-    (void)s;
-    throw std::logic_error("MainMenu is not built yet");
+    for (;;) {
+        s.pollAfterOutput = true;
+        s.abortKeys = "1234A";
+        ShowMessage(s, 25, true);
+        s.pollAfterOutput = false;
+        // The key that stopped the drawing (or the last one polled) is the first choice.
+        std::string key = Upper(s.lastInput);
+        for (bool redraw = false; !redraw;) {
+            if (key == "1") {
+                ClearScreen(s);
+                return;
+            }
+            if (key == "2") {
+                ShowScoreCard(s, true);
+                redraw = true;
+            } else if (key == "3") {
+                ShowHelp(s, 15);
+                redraw = true;
+            } else if (key == "4") {
+                ConfirmMenuQuit(s);
+                redraw = true;
+            } else if (key == "A") {
+                s.displayMode = s.displayMode == 1 ? 2 : 1;
+                redraw = true;
+            } else {
+                ReadKey(s, kFilterAlnum);
+                key = Upper(s.lastInput);
+            }
+        }
+    }
 }
 
 void ConfirmMenuQuit(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ConfirmMenuQuit is not built yet");
+    ShowMessage(s, 35, false);
+    for (;;) {
+        ReadKey(s, kFilterAlpha);
+        const std::string key = Upper(s.lastInput);
+        if (key == "Y") {
+            ClearScreen(s);
+            s.exitReason = kExitQuitBeforePlaying;
+            EndSession(s);
+        }
+        if (key == "N") return;
+    }
 }
 
 void EndOfPlay(SessionState& s) {
-    (void)s;
-    throw std::logic_error("EndOfPlay is not built yet");
+    s.atTable = false;
+    ShowMessage(s, 41, false);
+    for (;;) {
+        ReadKey(s, kFilterAlnum);
+        const std::string key = Upper(s.lastInput);
+        if (key == "Y") {
+            ShowScoreCard(s, false);
+            break;
+        }
+        if (key == "N") break;
+    }
+    ClearScreen(s);
+    s.exitReason = kExitNormal;
+    EndSession(s);
 }
 
 }  // namespace quill

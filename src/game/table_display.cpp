@@ -1,66 +1,100 @@
-// Not built yet: placeholder so that the door links.
+// The fields the poker table draws over its template: date, counters, bankroll, bet, cards,
+// the hand's name and the win.
 #include "game/table_display.h"
 
-#include <stdexcept>
+#include <string>
+
+#include "common/number.h"
+#include "terminal/formatting.h"
+#include "terminal/output.h"
 
 namespace quill {
+namespace {
+
+constexpr int kUnchanged = -1;
+
+// Two digits with a leading zero below 10; larger numbers as they are.
+std::string TwoDigits(int n) {
+    std::string t = std::to_string(n);
+    return (n >= 0 && n < 10) ? "0" + t : t;
+}
+
+// First column of a text centred the table's way: 60 - (length + widthBias) / 2, halves to even.
+int CentredColumn(size_t length, int widthBias) {
+    return static_cast<int>(RoundHalfEven(60.0 - (static_cast<double>(length) + widthBias) / 2.0));
+}
+
+char CardLabel(int rank) {
+    switch (rank) {
+        case 14: return 'A';
+        case 13: return 'K';
+        case 12: return 'Q';
+        case 11: return 'J';
+        case 10: return 'T';
+        default: return static_cast<char>('0' + rank);
+    }
+}
+
+}  // namespace
 
 void ShowDateLine(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowDateLine is not built yet");
+    int16_t month = 0;
+    std::string text = MonthName(s, month) + " " + OrdinalText(s, s.playDay) + " ";
+    PrintAt(s, text, 4, 15, 15, kUnchanged, 0);
 }
 
 void ShowDaysPlayed(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowDaysPlayed is not built yet");
+    PrintAt(s, std::to_string(s.player.daysPlayed), 5, 17, kUnchanged, kUnchanged, 0);
 }
 
 void ShowHandCounter(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowHandCounter is not built yet");
+    PrintAt(s, TwoDigits(s.player.handsPlayed), 6, 17, 15, 0, 0);
+    PrintAt(s, "OF", 6, 20, 14, 0, 0);
+    PrintAt(s, TwoDigits(s.handsPerDay), 6, 23, 15, kUnchanged, 0);
 }
 
 void ShowBankroll(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowBankroll is not built yet");
+    std::string text = GroupThousands(s.player.monthlyScore.text());
+    if (text.size() < 15) text.insert(0, 15 - text.size(), ' ');
+    PrintAt(s, text, 8, 11, 0, 7, 0);
 }
 
 void ShowBet(SessionState& s, bool highlighted) {
-    (void)s;
-    (void)highlighted;
-    throw std::logic_error("ShowBet is not built yet");
+    PrintAt(s, " " + std::to_string(s.betSize), 9, s.betColumn - 1, highlighted ? 12 : 10, 0, 0);
 }
 
 void DrawCard(SessionState& s, int position, int row, int col) {
-    (void)s;
-    (void)position;
-    (void)row;
-    (void)col;
-    throw std::logic_error("DrawCard is not built yet");
+    const Card& card = s.deck[position];
+    if (card.rank == 0) {
+        PrintAt(s, "=====", row, col, 4, 7, 0);
+        PrintAt(s, "JOKER", row + 1, col, 0, 7, 0);
+        PrintAt(s, "=====", row + 2, col, 4, 7, 0);
+        return;
+    }
+    const char label = CardLabel(card.rank);
+    const char suit = static_cast<char>(card.suit);
+    PrintAt(s, std::string{label, suit, ' ', ' ', ' '}, row, col, card.colour, 7, 0);
+    PrintAt(s, std::string{' ', ' ', suit, ' ', ' '}, row + 1, col, card.colour, 7, 0);
+    PrintAt(s, std::string{' ', ' ', ' ', suit, label}, row + 2, col, card.colour, 7, 0);
 }
 
 void ShowHandName(SessionState& s, const std::string& name) {
-    (void)s;
-    (void)name;
-    throw std::logic_error("ShowHandName is not built yet");
+    PrintAt(s, std::string(30, ' '), 1, 40, 0, 0, 0);
+    PrintAt(s, name, 1, CentredColumn(name.size(), 10), 14, 0, 0);
 }
 
 void ShowWin(SessionState& s, Currency amount) {
-    (void)s;
-    (void)amount;
-    throw std::logic_error("ShowWin is not built yet");
+    std::string text = " " + amount.text();
+    PrintAt(s, std::string(9, ' '), 21, 50, 0, 0, 0);
+    PrintAt(s, text, 21, CentredColumn(text.size(), 12), 14, 0, 0);
 }
 
 void ClearMessageArea(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ClearMessageArea is not built yet");
+    for (int row = 18; row <= 23; ++row) PrintAt(s, std::string(32, ' '), row, 1, kUnchanged, 0, 0);
 }
 
 void ClearRightEdge(SessionState& s, int firstRow, int lastRow) {
-    (void)s;
-    (void)firstRow;
-    (void)lastRow;
-    throw std::logic_error("ClearRightEdge is not built yet");
+    for (int row = firstRow; row <= lastRow; ++row) PrintAt(s, "   ", row, 77, 0, 0, 0);
 }
 
 }  // namespace quill

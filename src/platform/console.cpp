@@ -45,16 +45,26 @@ void Console::putGlyph(uint8_t ch) {
     ++col_;  // column 81 is a pending wrap, taken by the next glyph (as a terminal does)
 }
 
-void Console::write(std::string_view bytes) {
-    for (unsigned char b : bytes) {
-        switch (b) {
-            case '\r': col_ = 1; break;
-            case '\n': lineFeed(); break;
-            case 8: if (col_ > 1) --col_; break;
-            case 7: ++bells_; break;
-            default: putGlyph(b);
-        }
+// Column 81 is the pending wrap after a glyph in column 80. As on the caller's terminal, a line
+// feed keeps the column (80) and drops the pending wrap, and a backspace goes back from column 80.
+void Console::textByte(uint8_t b) {
+    switch (b) {
+        case '\r': col_ = 1; break;
+        case '\n':
+            if (col_ > kCols) col_ = kCols;
+            lineFeed();
+            break;
+        case 8:
+            if (col_ > kCols) col_ = kCols;
+            if (col_ > 1) --col_;
+            break;
+        case 7: ++bells_; break;
+        default: putGlyph(b);
     }
+}
+
+void Console::write(std::string_view bytes) {
+    for (unsigned char b : bytes) textByte(b);
     ++changes_;
 }
 

@@ -63,12 +63,17 @@ public:
     void writeAnsi(std::string_view bytes);
 
     int takeBells();  // bells rung since the last call
+    int pendingBells() const { return bells_; }  // the same, without taking them
     uint64_t changes() const { return changes_; }
 
 private:
     void putGlyph(uint8_t ch);
     void lineFeed();
+    void textByte(uint8_t b);  // one byte of write(): a control or a glyph
+    void ansiText(uint8_t b);  // one text byte met by writeAnsi()
     void ansiSequence(char final);
+    void ansiColours(std::string_view params);
+    void eraseCells(int row, int fromCol, int toCol);
 
     std::array<Cell, kRows * kCols> cells_{};
     uint8_t attr_ = 7;
@@ -78,9 +83,14 @@ private:
     int bells_ = 0;
     uint64_t changes_ = 0;
     // ANSI parser
-    int ansiState_ = 0;  // 0 text, 1 after ESC, 2 in CSI
+    int ansiState_ = 0;  // 0 text, 1 after ESC, 2 in CSI, 3 in an ESC sequence with intermediates
     std::string ansiParams_;
+    bool ansiIgnore_ = false;  // the sequence being read is one we do not act on
     int savedRow_ = 1, savedCol_ = 1;
+    // Colour state of the ANSI driver; taken afresh from attr_ when someone else changed it.
+    uint8_t sgrAttr_ = 7;
+    uint8_t sgrFg_ = 7, sgrBg_ = 0;
+    bool sgrBold_ = false, sgrBlink_ = false, sgrReverse_ = false;
 };
 
 }  // namespace quill

@@ -22,14 +22,19 @@ public:
 
 private:
     std::string render(bool commit);
+    void send(const std::string& bytes);
     Console& console_;
     int fd_;
     bool colour_;
     bool painted_ = false;
-    std::vector<Console::Cell> shown_;
-    int shownRow_ = 0, shownCol_ = 0;
+    std::vector<Console::Cell> shown_;  // what the terminal shows
+    int shownRow_ = 1, shownCol_ = 1;   // the terminal's cursor
+    bool shownPendingWrap_ = false;     // it has just written column 80
     bool shownCursorVisible_ = true;
+    int shownAttr_ = -1;                // attribute of the terminal's current colours; -1 unknown
+    uint64_t shownChanges_ = 0;         // console_.changes() when last painted
     bool restored_ = false;
+    bool broken_ = false;  // a write failed (the terminal hung up): nothing more is sent
 };
 
 // 2 when the sysop's display shows no colour (NO_COLOR set and not empty), else 1.

@@ -1,13 +1,10 @@
-// Not built yet: placeholder so that the door links.
+// The ANSI and ASCII bulletins.
 #include "records/bulletins.h"
-
-#include <stdexcept>
 
 namespace quill {
 
-void WriteBulletins(SessionState& s) {
-    (void)s;
-    throw std::logic_error("WriteBulletins is not built yet");
-}
+// Writes nothing yet: the standings code that fills the bulletins is not in the door yet, and an
+// old bulletin is better left standing than replaced by an empty one.
+void WriteBulletins(SessionState& s) { (void)s; }
 
 }  // namespace quill

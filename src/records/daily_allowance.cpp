@@ -1,30 +1,152 @@
-// Not built yet: placeholder so that the door links.
+// The days of the month: their count, the notice when nothing is left to play, and the calendar
+// of the caller's day marks.
 #include "records/daily_allowance.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <string>
+
+#include "common/cp437.h"
+#include "platform/clock.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/session_end.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
 
-int daysInMonth(SessionState& s) {
-    (void)s;
-    throw std::logic_error("daysInMonth is not built yet");
+constexpr int kKeep = -1;  // colour left as it is
+
+// Days from 1 January 1899 (a Sunday) to the given date of the Gregorian calendar.
+int64_t DaysSince1899(int year, int month, int day) {
+    auto civil = [](int64_t y, int64_t m, int64_t d) {  // days since 1 March of year 0
+        if (m <= 2) --y;
+        int64_t era = (y >= 0 ? y : y - 399) / 400;
+        int64_t yoe = y - era * 400;
+        int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    return civil(year, month, day) - civil(1899, 1, 1);
 }
 
+const char* const kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+
+std::string Box(std::string_view utf8) { return Utf8ToCp437(utf8); }
+
+void DrawFrame(SessionState& s) {
+    PrintAt(s, "Sun   Mon   Tue   Wed   Thu   Fri   Sat", 4, 21, 15, 0, 0);
+    PrintAt(s, Box("╔═════╤═════╤═════╤═════╤═════╤═════╤═════╗"), 5, 19, 2, 0, 0);
+    PrintAt(s, Box("╓───╢     │     │     │     │     │     │     ╟───╖"), 6, 15, kKeep, kKeep, 0);
+    PrintAt(s, Box("║   ╟─────┼─────┼─────┼─────┼─────┼─────┼─────╢   ║"), 7, 15, kKeep, kKeep, 0);
+    PrintAt(s, Box("║   ║     │     │     │     │     │     │     ║   ║"), 8, 15, kKeep, kKeep, 0);
+    const std::string rule = Box("║   ╟─────┼─────┼─────┼─────┼─────┼─────┼─────╢ ");
+    const std::string cells = Box("║   ║     │     │     │     │     │     │     ║ ");
+    const std::string border = Box("║");
+    const char* const status[6] = {"S ", "T ", "A ", "T ", "U ", "S "};
+    for (int row = 9; row <= 14; ++row) {
+        PrintAt(s, row % 2 == 1 ? rule : cells, row, 15, kKeep, kKeep, 0);
+        PrintAt(s, status[row - 9], row, 63, 15, kKeep, 0);
+        PrintAt(s, border, row, 65, 2, kKeep, 0);
+    }
+    PrintAt(s, Box("║   ╟─────┼─────┴─────┴─────┴─────┴─────┴─────╢   ║"), 15, 15, kKeep, kKeep, 0);
+    PrintAt(s, Box("║   ║     │"), 16, 15, kKeep, kKeep, 0);
+    const std::pair<const char*, int> legend[10] = {{" O", 12},       {"=", 15},     {"Playable", 3}, {" X", 12},
+                                                    {"=", 15},        {"Played", 3}, {" U", 12},      {"=", 15},
+                                                    {"Unplayable", 3}, {"  ║   ║", 2}};
+    PrintAt(s, "", 16, 26, kKeep, kKeep, 0);
+    for (const auto& [text, colour] : legend) PrintHere(s, Box(text), colour, kKeep);
+    PrintAt(s, Box("║   ╟─────┘"), 17, 15, kKeep, kKeep, 0);
+    PrintAt(s, "  ## ", 17, 26, 15, kKeep, 0);
+    PrintHere(s, "Make-Up Days Allowed Per Day  ", 3, kKeep);
+    PrintHere(s, Box("║   ║"), 2, kKeep);
+    PrintAt(s, Box("║   ║                                         ║   ║"), 18, 15, kKeep, kKeep, 0);
+    PrintAt(s, Box("╚═══╩═════════════════════════════════════════╩═══╝"), 19, 15, kKeep, kKeep, 0);
+}
+
+}  // namespace
+
 int DaysInMonthOf(int year, int month) {
-    (void)year;
-    (void)month;
-    throw std::logic_error("DaysInMonthOf is not built yet");
+    switch (month) {
+        case 4:
+        case 6:
+        case 9:
+        case 11: return 30;
+        case 2: return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+        default: return 31;
+    }
+}
+
+int daysInMonth(SessionState& s) {
+    Date d = s.clock.date();
+    return DaysInMonthOf(d.year, d.month);
+}
+
+int WeekdayOfFirst(int year, int month) {
+    return static_cast<int>(((DaysSince1899(year, month, 1) % 7) + 7) % 7);
 }
 
 void ShowEndOfDayNotice(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowEndOfDayNotice is not built yet");
+    SetColour(s, 16, 0);
+    PrintAt(s, "", 1, 1, kKeep, kKeep, 0);
+    ShowMessage(s, 44, false);
+    if (s.player.extraDaysToday >= s.extraDaysPerDay)
+        PrintAt(s, "And Used All Extra Days", 10, 30, 3, 0, 0);
+    else
+        PrintAt(s, "And Have No Extra Days To Play", 10, 23, 3, 0, 0);
+    Pause(s, 5, true);
+    s.exitReason = 2;
+    EndSession(s);
 }
 
 void ShowCalendar(SessionState& s, bool playAhead) {
-    (void)s;
-    (void)playAhead;
-    throw std::logic_error("ShowCalendar is not built yet");
+    ShowMessage(s, 53, true);
+    s.atTable = false;
+    DrawCalendar(s, playAhead);
+}
+
+void DrawCalendar(SessionState& s, bool playAhead) {
+    const Date today = s.clock.date();
+    const int lastDay = DaysInMonthOf(today.year, today.month);
+    const int firstColumn = 20 + 6 * WeekdayOfFirst(today.year, today.month);
+
+    DrawFrame(s);
+
+    // The month's name down the left margin, centred on the day rows.
+    const std::string name = today.month >= 1 && today.month <= 12 ? kMonthNames[today.month - 1] : "";
+    const size_t len = name.size();
+    const int top = len <= 3 ? 10 : len <= 5 ? 9 : len <= 8 ? 8 : 7;
+    for (size_t i = 0; i < len; ++i)
+        PrintAt(s, name.substr(i, 1), top + 1 + static_cast<int>(i), 17, 15, 0, 0);
+
+    // Extra days allowed per day, two digits over the legend's "##".
+    int allowed = s.extraDaysPerDay;
+    std::string count = allowed >= 0 && allowed < 10 ? "0" + std::to_string(allowed)
+                        : allowed >= 0 && allowed <= 99 ? std::to_string(allowed)
+                        : allowed < 0 && allowed > -10 ? std::to_string(allowed)
+                                                       : std::string(allowed < 0 ? "-9" : "99");
+    PrintAt(s, count, 17, 28, kKeep, kKeep, 0);
+
+    int row = 6, col = firstColumn;
+    for (int d = 1; d <= lastDay; ++d) {
+        char mark = s.player.dayMarks[static_cast<size_t>(d - 1)];
+        if (!playAhead && d > s.todayDay) mark = 'U';
+        if (static_cast<unsigned char>(mark) < 32 || mark == 127) mark = '?';  // no control bytes on the line
+        int markColour = mark == 'X' ? 12 : mark == 'U' ? 3 : 14;
+        // The sixth week row has a single cell, under Sunday; a day that falls further right
+        // there (the 31st of a month starting on a Saturday) takes its weekday's cell in the
+        // first week row, which stays empty in such a month.
+        int showRow = row == 16 && col > 20 ? 6 : row;
+        std::string number = d < 10 ? " " + std::to_string(d) : std::to_string(d);
+        PrintAt(s, number, showRow, col, d == s.todayDay ? 7 : 15, 0, 0);
+        PrintHere(s, std::string(" ") + mark, markColour, kKeep);
+        col += 6;
+        if (col > 56) {
+            col = 20;
+            row += 2;
+        }
+    }
 }
 
 }  // namespace quill

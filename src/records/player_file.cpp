@@ -1,18 +1,185 @@
-// Not built yet: placeholder so that the door links.
+// The player file (.DAT): one 93-byte record per caller of the month, found by name.
+//
+// Finding a caller is done in two sequences. The search runs with the file shared, so that
+// known callers on several nodes look themselves up side by side. A new caller's record is
+// appended in a second sequence that holds the file deny-write: under that lock the length is
+// read again and the records added since the search are checked, so that two nodes adding new
+// callers at the same moment each get a record of their own at the file's real end.
 #include "records/player_file.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/daily_allowance.h"
+#include "records/month_maintenance.h"
+#include "terminal/error_trap.h"
 
 namespace quill {
+namespace {
+
+constexpr int64_t kRecordSize = static_cast<int64_t>(PlayerRecord::kSize);
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The caller's name as the search compares it: cut to the stored width, trailing spaces removed
+// (a stored name lost its tail beyond 30 characters, so a longer name is compared on its first 30),
+// upper case. Leading spaces are kept.
+std::string SearchKey(std::string_view callerName) { return UpperAscii(TrimRight(PadText(callerName, 30))); }
+
+int64_t RecordCount(File& f) { return f.size() / kRecordSize; }
+
+PlayerRecord ReadRecord(File& f, int64_t number) {
+    std::array<uint8_t, PlayerRecord::kSize> b{};
+    f.readAt((number - 1) * kRecordSize, b.data(), b.size());
+    return PlayerRecord::decode(b.data());
+}
+
+void WriteRecord(File& f, int64_t number, const PlayerRecord& r) {
+    auto b = r.encode();
+    f.writeAt((number - 1) * kRecordSize, b.data(), b.size());
+}
+
+struct Found {
+    int64_t number;
+    PlayerRecord record;
+};
+
+// The first record from `first` to `last` whose name matches `key`.
+std::optional<Found> Search(File& f, const std::string& key, int64_t first, int64_t last) {
+    for (int64_t r = first; r <= last; ++r) {
+        PlayerRecord rec = ReadRecord(f, r);
+        if (UpperAscii(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
+    }
+    return std::nullopt;
+}
+
+ShareMode SharedMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+ShareMode AppendMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyWrite : ShareMode::None; }
+
+// Index (0-based) of today's mark; todayDay always lies within 1..31 once maintenance has run.
+size_t TodayIndex(const SessionState& s) { return static_cast<size_t>(std::clamp<int>(s.todayDay, 1, 31) - 1); }
+
+int16_t AddOne(int16_t v) { return v < INT16_MAX ? static_cast<int16_t>(v + 1) : v; }
+
+PlayerRecord NewRecord(SessionState& s, const std::string& today) {
+    PlayerRecord r;
+    r.name = PadText(s.callerName, 30);
+    r.monthlyScore = Currency::fromWhole(500);
+    r.daysPlayed = 1;
+    r.wins = r.handsLost = r.handsFolded = 0;
+    r.handsLeft = s.handsPerDay;
+    r.handsPlayed = 0;
+    r.extraDaysToday = 0;
+    r.lastPlayed = today;
+    r.dayMarks = std::string(31, 'O');
+    r.dayMarks[TodayIndex(s)] = 'X';
+    return r;
+}
+
+// Starts the known caller's day on the record in `s.player`; true when the record must be written.
+bool StartKnownCallersDay(SessionState& s, const std::string& today) {
+    PlayerRecord& p = s.player;
+    if (p.lastPlayed == today) {
+        // A return on the same day. The stored count is kept within the day's allowance so that
+        // a damaged record (or an allowance lowered since) cannot give a negative or endless count.
+        p.handsLeft = std::clamp<int16_t>(p.handsLeft, 0, std::max<int16_t>(s.handsPerDay, 0));
+        if (p.handsLeft == 0) {
+            s.mayPlayToday = false;
+        } else {
+            p.handsPlayed = static_cast<int16_t>(s.handsPerDay - p.handsLeft);
+            s.mayPlayToday = true;
+        }
+        return false;
+    }
+    if (p.dayMarks[TodayIndex(s)] == 'X') {  // today was taken earlier as a day ahead
+        s.mayPlayToday = false;
+        return false;
+    }
+    p.daysPlayed = AddOne(p.daysPlayed);
+    p.handsLeft = s.handsPerDay;
+    p.handsPlayed = 0;
+    p.extraDaysToday = 0;
+    p.lastPlayed = today;
+    p.dayMarks[TodayIndex(s)] = 'X';
+    s.mayPlayToday = true;
+    return true;
+}
+
+void CountOpenDays(SessionState& s) {
+    int last = daysInMonth(s);
+    int today = std::clamp<int>(s.todayDay, 1, 31);
+    int16_t missed = 0, ahead = 0;
+    for (int d = 1; d <= last && d <= 31; ++d) {
+        if (s.player.dayMarks[static_cast<size_t>(d - 1)] != 'O') continue;
+        if (d <= today)
+            ++missed;
+        else
+            ++ahead;
+    }
+    s.missedDayCount = missed;
+    s.aheadDayCount = ahead;
+}
+
+}  // namespace
 
 void FindOrCreatePlayer(SessionState& s) {
-    (void)s;
-    throw std::logic_error("FindOrCreatePlayer is not built yet");
+    const std::string path = s.GameFile(".DAT");
+    const std::string today = s.clock.date().text();
+    const std::string key = SearchKey(s.callerName);
+
+    // Search; a known caller's new day is written in the same sequence.
+    int64_t searched = 0;
+    bool known = WithShareRetry(s, [&] {
+        auto f = s.files.open(path, OpenMode::ReadWrite, SharedMode(s));
+        searched = RecordCount(*f);
+        auto found = Search(*f, key, 1, searched);
+        if (!found) return false;
+        s.playerRecordNumber = static_cast<int16_t>(found->number);
+        s.player = std::move(found->record);
+        if (StartKnownCallersDay(s, today)) WriteRecord(*f, found->number, s.player);
+        return true;
+    });
+
+    if (!known) {
+        WithShareRetry(s, [&] {
+            auto f = s.files.open(path, OpenMode::ReadWrite, AppendMode(s));
+            int64_t n = RecordCount(*f);  // again: another node may have added records meanwhile
+            if (auto found = Search(*f, key, std::min(searched, n) + 1, n)) {
+                s.playerRecordNumber = static_cast<int16_t>(found->number);
+                s.player = std::move(found->record);
+                if (StartKnownCallersDay(s, today)) WriteRecord(*f, found->number, s.player);
+                return;
+            }
+            // A partial record at the end (a write cut short) is overwritten by the new one.
+            s.player = NewRecord(s, today);
+            s.playerRecordNumber = static_cast<int16_t>(std::min<int64_t>(n + 1, INT16_MAX));
+            WriteRecord(*f, s.playerRecordNumber, s.player);
+            s.mayPlayToday = true;
+        });
+    }
+    CountOpenDays(s);
 }
 
 void SavePlayer(SessionState& s) {
-    (void)s;
-    throw std::logic_error("SavePlayer is not built yet");
+    if (s.playerRecordNumber < 1) return;
+    WithShareRetry(s, [&] {
+        auto f = s.files.open(s.GameFile(".DAT"), OpenMode::ReadWrite, SharedMode(s));
+        // Never leave a hole of empty records: if the file has been started afresh since the
+        // caller's record was found, the record goes to the file's end.
+        int64_t n = RecordCount(*f);
+        if (s.playerRecordNumber > n + 1) s.playerRecordNumber = static_cast<int16_t>(n + 1);
+        WriteRecord(*f, s.playerRecordNumber, s.player);
+    });
+    UpdateAllTimeChampion(s);
 }
 
 }  // namespace quill

@@ -1,14 +1,18 @@
-// Not built yet: placeholder so that the door links.
+// The month's score card.
 #include "records/score_card.h"
 
-#include <stdexcept>
+#include "records/player_file.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
 
 namespace quill {
 
+// For now a one-line notice: the ranked list comes with the standings code.
 void ShowScoreCard(SessionState& s, bool saveFirst) {
-    (void)s;
-    (void)saveFirst;
-    throw std::logic_error("ShowScoreCard is not built yet");
+    if (saveFirst) SavePlayer(s);
+    SetColour(s, 16, 0);
+    PrintAt(s, "The score card is not available yet. Press any key to continue...", 1, 8, 15, 0, 0);
+    ReadKey(s, kFilterAny);
 }
 
 }  // namespace quill

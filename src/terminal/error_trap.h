@@ -1,11 +1,16 @@
 // The door's one error trap.
 #pragma once
+#include <exception>
 #include <string>
+#include <type_traits>
 
 #include "common/errors.h"
 #include "common/session_state.h"
 
 namespace quill {
+
+// The number under which a failure that is no RunTimeError is reported ("Unexplainable Error").
+constexpr int kErrUnexplained = 1000;
 
 // "File not found", "Comm Port I/O Error", ... "Unexplainable Error".
 std::string ErrorText(int errorNumber);
@@ -15,6 +20,13 @@ std::string ErrorText(int errorNumber);
 
 // Entered with every failure that reaches the top: the start-up stage's message, or the report.
 [[noreturn]] void ErrorTrap(SessionState& s, int errorNumber);
+
+// The top of the program hands every failure here:
+//   try { ... } catch (const ProgramExit&) { throw; }
+//   catch (...) { HandleFailure(s, std::current_exception()); }
+// A RunTimeError goes to ErrorTrap with its number, anything else with kErrUnexplained; a
+// ProgramExit passed in by mistake is simply thrown on.
+[[noreturn]] void HandleFailure(SessionState& s, std::exception_ptr failure);
 
 // Waits one second before a refused access is repeated (multi-node operation).
 void ShareRetryWait(SessionState& s);

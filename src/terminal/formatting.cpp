@@ -1,25 +1,49 @@
-// Not built yet: placeholder so that the door links.
 #include "terminal/formatting.h"
 
-#include <stdexcept>
+#include <array>
+
+#include "platform/clock.h"
 
 namespace quill {
 
 std::string MonthName(SessionState& s, int16_t& month) {
-    (void)s;
-    (void)month;
-    throw std::logic_error("MonthName is not built yet");
+    static constexpr std::array<const char*, 12> kNames = {"January", "February", "March",     "April",
+                                                           "May",     "June",     "July",      "August",
+                                                           "September", "October", "November", "December"};
+    if (month == 0) month = static_cast<int16_t>(s.clock.date().month);
+    if (month < 1 || month > 12) return {};
+    return kNames[static_cast<size_t>(month - 1)];
 }
 
 std::string OrdinalText(SessionState& s, int16_t& day) {
-    (void)s;
-    (void)day;
-    throw std::logic_error("OrdinalText is not built yet");
+    if (day == 0) day = static_cast<int16_t>(s.clock.date().day);
+    if (day < 1 || day > 31) return {};
+    const char* suffix = "th";
+    if (day < 11 || day > 13) {
+        switch (day % 10) {
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
+        }
+    }
+    return std::to_string(day) + suffix;
 }
 
 std::string GroupThousands(std::string_view text) {
-    (void)text;
-    throw std::logic_error("GroupThousands is not built yet");
+    size_t first = text.find_first_not_of(' ');
+    std::string_view digits = first == std::string_view::npos ? std::string_view{} : text.substr(first);
+    if (digits.size() <= 3) return std::string(digits);
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3);
+    size_t lead = digits.size() % 3;
+    if (lead == 0) lead = 3;
+    out.append(digits.substr(0, lead));
+    for (size_t i = lead; i < digits.size(); i += 3) {
+        out += ',';
+        out.append(digits.substr(i, 3));
+    }
+    return out;
 }
 
 }  // namespace quill

@@ -1,30 +1,186 @@
-// Not built yet: placeholder so that the door links.
+// The instructions (.HPS), shown page by page, and the title picture (.ANS colour, .ASC monochrome).
 #include "terminal/help_art.h"
 
-#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "terminal/error_trap.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
+
+constexpr int kPageLines = 18;       // help text occupies rows 4 to 21
+constexpr int kFirstTextRow = 4;
+constexpr int kLastTextRow = 21;
+constexpr int kPromptRow = 23;
+constexpr int kEndPromptColumn = 26;  // the end prompt is blanked from here on
+constexpr int kArtPieces = 23;
+constexpr int kWipeSteps = 12;
+constexpr double kWipeStepSeconds = 0.0075;  // waits for the next clock tick
+constexpr double kArtPauseSeconds = 5;
+constexpr int kWipeAttribute = 7;
+
+ShareMode ReadShare(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+
+// The whole file in one open-read-close sequence (refused shared access retried).
+std::string ReadGameFile(SessionState& s, const std::string& path) {
+    return WithShareRetry(s, [&] {
+        auto file = s.files.open(path, OpenMode::Read, ReadShare(s));
+        return file->readAll();
+    });
+}
+
+// Help lines: CR LF, a lone CR or a lone LF ends a line; the last line needs no line end.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+// A help line made safe for both screens: tabs to the next multiple of 8, every other control
+// byte (NUL, ESC, BS, XOFF ...) a blank, so the text can neither move the cursor nor send codes.
+// Bytes 1 to 6 stay: the faces and the card suits, which the game's own screens send too.
+std::string PlainText(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (unsigned char c : line) {
+        if (c == '\t') {
+            do out += ' ';
+            while (out.size() % 8 != 0);
+        } else if ((c < 32 && (c == 0 || c > 6)) || c == 127) {
+            out += ' ';
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool IsKey(const std::string& key, char upper) {
+    return key.size() == 1 && (key[0] == upper || key[0] == upper + ('a' - 'A'));
+}
+
+// A picture leaves both screens in its own colours (maybe blinking or reversed): after it, the
+// caller's attributes are reset and both sides get the door's current colours again.
+void RestoreColours(SessionState& s, std::string_view shown) {
+    if (shown.empty()) return;
+    if (!s.localMode) {
+        CheckCarrier(s);
+        SendToCaller(s, "\x1b[0m");
+    }
+    SetColour(s, s.currentForeground, s.currentBackground);
+}
+
+}  // namespace
+
+void ScrollBlock(SessionState& s, int top, int left, int bottom, int right, int lines, int attribute) {
+    s.console.scrollBlock(top, left, bottom, right, lines, static_cast<uint8_t>(attribute & 0xFF));
+}
 
 void ShowHelp(SessionState& s, int textColour) {
-    (void)s;
-    (void)textColour;
-    throw std::logic_error("ShowHelp is not built yet");
+    s.atTable = false;
+    ShowMessage(s, 18, true);
+    const std::vector<std::string> lines = SplitLines(ReadGameFile(s, s.GameFile(".HPS")));
+
+    int lineCount = 0;
+    int column = 1;
+    for (const std::string& raw : lines) {
+        ++lineCount;
+        std::string text = PlainText(raw);
+        if (!text.empty() && text[0] == '~') {
+            text[0] = ' ';
+            // A centring line longer than the screen starts at the left edge.
+            column = 40 - static_cast<int>(text.size() / 2);
+            if (column < 1) column = 1;
+        }
+        // Nothing may reach past column 80: the line would wrap onto the next one.
+        const size_t room = static_cast<size_t>(81 - column);
+        if (text.size() > room) text.resize(room);
+        PrintAt(s, text, lineCount + kFirstTextRow - 1, column, textColour, -1, 0);
+
+        if (lineCount == kPageLines) {
+            lineCount = 0;
+            ShowMessage(s, 19, false);
+            ReadKey(s, kFilterAlnum);
+            if (IsKey(s.lastInput, 'A')) return;
+            ClearToLineEnd(s, kFirstTextRow, 1, kLastTextRow);
+            ClearToLineEnd(s, kPromptRow, 1, kPromptRow);
+        }
+    }
+    ShowMessage(s, 20, false);
+    ReadKey(s, kFilterAlnum);
+    ClearToLineEnd(s, kPromptRow, kEndPromptColumn, kPromptRow);
 }
 
 void ShowTitleArt(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ShowTitleArt is not built yet");
-}
+    std::string extension;
+    if (s.displayMode == 1) extension = ".ANS";
+    else if (s.displayMode == 2) extension = ".ASC";
+    else return;
+    const std::string path = s.GameFile(extension);
+    if (!s.files.exists(path)) return;
 
-void ScrollBlock(SessionState& s, int top, int left, int bottom, int right, int lines, int attribute) {
-    (void)s;
-    (void)top;
-    (void)left;
-    (void)bottom;
-    (void)right;
-    (void)lines;
-    (void)attribute;
-    throw std::logic_error("ScrollBlock is not built yet");
+    PrintAt(s, "", 1, 1, 16, 0, 0);
+    std::string art = ReadGameFile(s, path);
+    if (!art.empty()) art.pop_back();  // the end-of-file byte
+    // The screen is already clear: the picture's own clear-screen goes.
+    if (size_t at = art.find("\x1b[2J"); at != std::string::npos) art.erase(at, 4);
+
+    const std::string_view content = art;
+    const size_t pieceLength = content.size() / kArtPieces;
+    for (int i = 0; i < kArtPieces; ++i) {
+        std::string_view piece = content.substr(static_cast<size_t>(i) * pieceLength, pieceLength);
+        s.console.writeAnsi(piece);
+        Present(s);
+        s.lastInput = ReadLocalKey(s);
+        if (!s.localMode) {
+            CheckCarrier(s);
+            s.lastInput = ReadRemoteByte(s);
+            SendToCaller(s, piece);
+        }
+        if (IsKey(s.lastInput, 'S')) {
+            RestoreColours(s, content.substr(0, static_cast<size_t>(i + 1) * pieceLength));
+            return;
+        }
+    }
+    std::string_view remainder = content.substr(static_cast<size_t>(kArtPieces) * pieceLength);
+    if (!remainder.empty()) {
+        s.console.writeAnsi(remainder);
+        if (!s.localMode) {
+            CheckCarrier(s);
+            SendToCaller(s, remainder);
+        }
+    }
+    RestoreColours(s, content);
+    Present(s);
+
+    Pause(s, kArtPauseSeconds, true);
+
+    // Local wipe: the upper half's bands move down, up, down, up, down and the lower half's the
+    // other way, one line a tick, until rows 1 to 23 are blank.
+    for (int step = 0; step < kWipeSteps; ++step) {
+        for (int band = 0; band < 5; ++band)
+            ScrollBlock(s, 1, band * 16 + 1, 12, band * 16 + 16, band % 2 == 0 ? -1 : 1, kWipeAttribute);
+        for (int band = 0; band < 5; ++band)
+            ScrollBlock(s, 13, band * 16 + 1, 23, band * 16 + 16, band % 2 == 0 ? 1 : -1, kWipeAttribute);
+        Present(s);
+        Pause(s, kWipeStepSeconds, false);
+    }
 }
 
 }  // namespace quill

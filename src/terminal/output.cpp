@@ -113,9 +113,12 @@ void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow) {
             CheckCarrier(s);
             SendToCaller(s, CursorSequence(r, col) + "\x1b[K");
         }
-        s.console.gotoRC(r, col);
+        // A column below 1 means column 1 on both sides: never more than the row's 80 blanks,
+        // which would spill into the next row.
+        const int from = col < 1 ? 1 : col;
+        s.console.gotoRC(r, from);
         s.console.showCursor(false);
-        if (col <= 80) s.console.write(std::string(static_cast<size_t>(81 - col), ' '));
+        if (from <= 80) s.console.write(std::string(static_cast<size_t>(81 - from), ' '));
     }
 }
 

@@ -1,24 +1,97 @@
-// Not built yet: placeholder so that the door links.
 #include "terminal/session_end.h"
 
-#include <stdexcept>
+#include <cmath>
+#include <cstdio>
+
+#include "common/errors.h"
+#include "common/exit_reason.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "records/bulletins.h"
+#include "records/player_file.h"
+#include "terminal/error_trap.h"
+#include "terminal/output.h"
 
 namespace quill {
+namespace {
+
+bool UpperCaseEquals(const std::string& text, const char* word) {
+    size_t i = 0;
+    for (; i < text.size() && word[i]; ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != word[i]) return false;
+    }
+    return i == text.size() && word[i] == '\0';
+}
+
+void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
+
+}  // namespace
+
+std::string ClockText(double secondsOfDay, bool withSeconds) {
+    long t = static_cast<long>(std::floor(secondsOfDay));
+    t %= 86400;
+    if (t < 0) t += 86400;
+    char buf[16];
+    if (withSeconds) std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", t / 3600, t / 60 % 60, t % 60);
+    else std::snprintf(buf, sizeof buf, "%02ld:%02ld", t / 3600, t / 60 % 60);
+    return buf;
+}
 
 void EndSession(SessionState& s) {
-    (void)s;
-    throw std::logic_error("EndSession is not built yet");
+    int reason = s.exitReason;
+    bool saves = !(reason == kExitAlreadyPlayed || reason == kExitQuitBeforePlaying || reason == kExitNoAnsi ||
+                   reason == kExitRefusedTimeAdjustment);
+    if (saves) {
+        // A dropped carrier has just cleared the screen for its own message.
+        if (reason != kExitCarrierDropped) ClearScreen(s);
+        PrintAt(s, "Updating ", 1, 1, 14, 0, 0);
+        PrintHere(s, "Records", 15, -1);
+        PrintHere(s, " & ", 14, -1);
+        PrintHere(s, "Bulletins", 15, -1);
+        PrintHere(s, ".....", 12, -1);
+        SavePlayer(s);
+        WriteBulletins(s);
+    } else {
+        ClearScreen(s);
+    }
+    PrintAt(s, "Closing the ", 3, 1, 14, 0, 0);
+    PrintHere(s, s.config.bbsSoftware, 12, -1);
+    PrintHere(s, " Door and Returning to ", 14, -1);
+    PrintHere(s, s.config.bbsName, 15, -1);
+    PrintHere(s, "...", 14, -1);
+    PrintAt(s, "Please Wait...", 5, 1, 7, -1, 0);
+    WriteActivityLog(s, s.exitReason);
+    ExitProgram(s);
 }
 
 void WriteActivityLog(SessionState& s, int reason) {
-    (void)s;
-    (void)reason;
-    throw std::logic_error("WriteActivityLog is not built yet");
+    if (!UpperCaseEquals(s.config.keepLog, "LOG")) return;
+    std::string entry = std::string(58, '=') + "\r\n" + s.logInText + "\r\n" + "OUT: " +
+                        ClockText(s.clock.timeOfDay(), false) + " " + ExitReasonText(reason) + "\r\n";
+    ShareMode share = s.multiNode ? ShareMode::DenyWrite : ShareMode::None;
+    WithShareRetry(s, [&] {
+        auto log = s.files.open(s.GameFile(".LOG"), OpenMode::Append, share);
+        log->append(entry.data(), entry.size());
+    });
 }
 
 void ExitProgram(SessionState& s) {
-    (void)s;
-    throw std::logic_error("ExitProgram is not built yet");
+    if (s.portOpen) {
+        s.portOpen = false;
+        try {
+            s.line.closePort();
+        } catch (...) {
+            // The program ends either way; a line that will not close has nothing more to say.
+        }
+    }
+    try {
+        Present(s);
+    } catch (...) {
+    }
+    throw ProgramExit{0};
 }
 
 }  // namespace quill

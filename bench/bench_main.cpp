@@ -1,0 +1,353 @@
+// The door's speed and thrift: hands scored per second, CPU used while idle at a prompt, key
+// latency, instructions for a whole scripted day, and bytes sent to a caller per deal and per table.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/session_state.h"
+#include "game/deck.h"
+#include "game/hand_evaluation.h"
+#include "game/poker_table.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "testing/fakes.h"
+#include "../tests/door_flow.h"
+#include "../tests/harness.h"
+
+namespace {
+
+using namespace quill;
+using quill::testing::FakeClock;
+using quill::testing::FakeKeyboard;
+using quill::testing::FakeLine;
+using quill::testing::TempDir;
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- (a) hands scored per second ------------------------------------------------------------
+
+struct ScoringSession {
+    Console console;
+    FakeClock clock;
+    FakeKeyboard keyboard{clock};
+    FakeLine line{clock};
+    PosixFileSystem files;
+    Xoshiro256 random;
+    SessionState s{console, keyboard, line, clock, files, random};
+    ScoringSession() {
+        random.seed(20260305);
+        s.displayMode = 1;
+    }
+};
+
+void BM_DealScoreAndName(benchmark::State& state) {
+    ScoringSession b;
+    int64_t hands = 0;
+    try {
+        for (auto _ : state) {
+            BuildAndShuffleDeck(b.s);
+            TakeHand(b.s);
+            int16_t score = ScoreHand(b.s);
+            std::string name = NameHand(b.s, score);
+            benchmark::DoNotOptimize(name);
+            ++hands;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["hands_per_s"] = benchmark::Counter(static_cast<double>(hands), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DealScoreAndName);
+
+void BM_ScoreHandOnly(benchmark::State& state) {
+    ScoringSession b;
+    try {
+        BuildAndShuffleDeck(b.s);
+        TakeHand(b.s);
+        for (auto _ : state) benchmark::DoNotOptimize(ScoreHand(b.s));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScoreHandOnly);
+
+// ---- measurements printed after the benchmarks ----------------------------------------------
+
+void Report(const char* what, const std::string& value, const char* goal, int verdict) {
+    const char* v = verdict > 0 ? "MET" : verdict == 0 ? "MISSED" : "NOT MEASURED";
+    std::printf("%-44s %-30s goal %-14s %s\n", what, value.c_str(), goal, v);
+    std::fflush(stdout);
+}
+
+std::string Fixed(double v, int decimals, const char* unit) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f %s", decimals, v, unit);
+    return buf;
+}
+
+// A local door at its start-up prompt.
+bool StartAtPrompt(e2e::Door& d) { return d.waitForTextAt(23, 26, e2e::kAnyKeyLine, 60); }
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    // Fields after the name start at 3 (state); utime and stime are fields 14 and 15.
+    unsigned long long utime = 0, stime = 0;
+    for (int f = 3; f <= 15 && rest >> field; ++f) {
+        if (f == 14) utime = std::stoull(field);
+        if (f == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// (b) CPU the door uses while it waits at a prompt.
+void MeasureIdleCpu() {
+    double seconds = 60;
+    if (const char* s = std::getenv("QUILL_BENCH_IDLE_SECONDS")) seconds = std::max(1.0, std::atof(s));
+    e2e::GameDir dir;
+    e2e::Door d(dir);
+    if (!StartAtPrompt(d)) {
+        Report("CPU while idle at a prompt", "door did not reach its prompt", "< 0.05 s/60 s", -1);
+        return;
+    }
+    const double before = CpuSeconds(d.pid());
+    const double end = Now() + seconds;
+    while (Now() < end && !d.exited()) d.pump(static_cast<int>(std::min(1.0, end - Now()) * 1000) + 1);
+    const double used = CpuSeconds(d.pid()) - before;
+    if (d.exited() || before < 0) {
+        Report("CPU while idle at a prompt", "door ended while idle", "< 0.05 s/60 s", -1);
+        return;
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "CPU while idle at a prompt (%.0f s)", seconds);
+    Report(label, Fixed(used * 60.0 / seconds, 3, "s per 60 s"), "< 0.05 s", used * 60.0 / seconds < 0.05 ? 1 : 0);
+}
+
+// (c) Time from a key written to the pty to the door's first answer byte.
+void MeasureKeyLatency() {
+    e2e::GameDir dir;
+    e2e::Door d(dir);
+    if (!StartAtPrompt(d)) {
+        Report("Key latency (F2/F1 to status update)", "door did not reach its prompt", "< 5 ms", -1);
+        return;
+    }
+    d.pump(300);
+    std::vector<double> samples;
+    for (int i = 0; i < 21 && !d.exited(); ++i) {
+        const size_t before = d.output().size();
+        const double t0 = Now();
+        if (i % 2 == 0)
+            d.F2();
+        else
+            d.F1();
+        while (d.output().size() == before && Now() - t0 < 5 && !d.exited()) d.pump(50);
+        if (d.output().size() == before) break;
+        samples.push_back((Now() - t0) * 1000);
+        d.pump(100);  // let the rest of the answer arrive before the next key
+    }
+    if (samples.size() < 5) {
+        Report("Key latency (F2/F1 to status update)", "no answer to the keys", "< 5 ms", -1);
+        return;
+    }
+    std::sort(samples.begin(), samples.end());
+    const double median = samples[samples.size() / 2];
+    char label[64];
+    std::snprintf(label, sizeof label, "Key latency, median of %zu", samples.size());
+    Report(label, Fixed(median, 2, "ms"), "< 5 ms", median < 5 ? 1 : 0);
+}
+
+// (d) Instructions of a whole scripted local session of a 40-hand day under callgrind.
+void MeasureSessionInstructions() {
+    const char* what = "Instructions, local 40-hand day (callgrind)";
+    const char* valgrind = "/usr/bin/valgrind";
+    if (access(valgrind, X_OK) != 0) {
+        Report(what, "valgrind is not installed: skipped", "(reported)", -1);
+        return;
+    }
+    e2e::ConfigLines cfg;
+    cfg.handsPerDay = "40";
+    cfg.extraDaysPerDay = "0";
+    e2e::GameDir dir(cfg);
+    const std::string out = dir.file("callgrind.out");
+    e2e::DoorOptions o;
+    o.binary = valgrind;
+    o.args = {"-q", "--tool=callgrind", "--callgrind-out-file=" + out, e2e::DoorBinary(), "LOCAL"};
+    o.startTime.clear();
+    e2e::Door d(dir, o);
+    bool ok = e2e::PassAnyKey(d) && e2e::EnterTable(d);
+    for (int hand = 1; ok && hand <= 40; ++hand) ok = e2e::Deal(d, hand);
+    ok = ok && e2e::GameFinishedShown(d) && e2e::AnswerNoUntilExit(d);
+    if (!ok) {
+        d.waitExit(1);
+        Report(what, "session did not run to its end", "(reported)", -1);
+        return;
+    }
+    std::ifstream in(out);
+    std::string line;
+    unsigned long long total = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::stoull(line.substr(line.find(':') + 1));
+    }
+    if (total == 0) {
+        Report(what, "no callgrind totals", "(reported)", -1);
+        return;
+    }
+    Report(what, std::to_string(total) + " Ir", "(reported)", 1);
+}
+
+// (a) as a plain figure: deal, score and name for one second.
+void MeasureHandsPerSecond() {
+    ScoringSession b;
+    try {
+        int64_t hands = 0;
+        const double start = Now();
+        double elapsed = 0;
+        while (elapsed < 1.0) {
+            for (int i = 0; i < 1000; ++i) {
+                BuildAndShuffleDeck(b.s);
+                TakeHand(b.s);
+                std::string name = NameHand(b.s, ScoreHand(b.s));
+                benchmark::DoNotOptimize(name);
+            }
+            hands += 1000;
+            elapsed = Now() - start;
+        }
+        Report("Hands dealt, scored and named per second", Fixed(static_cast<double>(hands) / elapsed, 0, "hands/s"),
+               "(reported)", 1);
+    } catch (const std::exception& e) {
+        Report("Hands dealt, scored and named per second", e.what(), "(reported)", -1);
+    }
+}
+
+// (e) Bytes a remote caller receives: the table screen, then one deal.
+struct StopRun {};
+
+// A clock that notes how much had been sent each time the door starts to wait for a key, and
+// stops the door once the deal has been answered.
+class MarkingClock : public FakeClock {
+public:
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        if (sent && (marks.empty() || marks.back() != sent->size())) marks.push_back(sent->size());
+        if (marks.size() >= stopAfter) throw StopRun{};
+        FakeClock::waitForInput(seconds, fds);
+    }
+    const std::string* sent = nullptr;
+    std::vector<size_t> marks;
+    size_t stopAfter = 2;
+};
+
+struct RemoteTable {
+    Console console;
+    MarkingClock clock;
+    FakeKeyboard keyboard{clock};
+    FakeLine line{clock};
+    PosixFileSystem files;
+    Xoshiro256 random;
+    TempDir dir;
+    SessionState s{console, keyboard, line, clock, files, random};
+
+    RemoteTable() {
+        clock.keyboard = &keyboard;
+        clock.line = &line;
+        clock.sent = &line.sent;
+        clock.set(2026, 3, 5, 12 * 3600.0);
+        random.seed(20260305);
+        for (const char* f : {"QUILL-DR.SLB", "QUILL-DR.HPS"}) {
+            std::ifstream in(std::string(QUILL_GAME_DIR) + f, std::ios::binary);
+            if (in) dir.write(f, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
+        s.gameDir = dir.path();
+        s.localMode = false;
+        s.portOpen = true;
+        line.opened = true;
+        s.baudText = "38400";
+        s.displayMode = 1;
+        s.callerName = "JOHN SMITH";
+        s.config.bbsName = "Veldmark BBS";
+        s.config.sysopName = "Rolan Vess";
+        s.config.bbsSoftware = "PCBoard";
+        s.config.keepLog = "NOLOG";
+        s.config.asciiBulletinPath = dir.file("BULL.ASC");
+        s.config.ansiBulletinPath = dir.file("BULL.ANS");
+        s.doorPhase = 2;
+        s.tableClock = {11, 15, 12, 15, 15, 0};
+        s.startTime = 12 * 3600;
+        s.secondsLeft = 99 * 60 - 5;
+        s.endTime = s.startTime + s.secondsLeft;
+        s.minutesLeft = 98;
+        s.handsPerDay = 40;
+        s.todayDay = 5;
+        s.playDay = 5;
+        s.player.name = "JOHN SMITH" + std::string(20, ' ');
+        s.player.monthlyScore = Currency::fromWhole(500);
+        s.player.daysPlayed = 1;
+        s.player.handsLeft = 40;
+        s.player.lastPlayed = "03-05-2026";
+        s.player.dayMarks = "OOOOX" + std::string(26, 'O');
+        s.mayPlayToday = true;
+        console.setWindow(1, 23);
+    }
+};
+
+void MeasureCallerBytes() {
+    RemoteTable t;
+    t.line.receiveAt(t.clock.absolute() + 5, " ");  // the caller deals five seconds in
+    std::string failure;
+    try {
+        PlayTable(t.s);
+    } catch (const StopRun&) {
+    } catch (const ProgramExit&) {
+        failure = "the table ended the program";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty() || t.clock.marks.size() < 2) {
+        if (failure.empty()) failure = "the table did not wait for the deal";
+        Report("Bytes to the caller, table screen", failure, "< 4000 bytes", -1);
+        Report("Bytes to the caller, one deal", failure, "< 1500 bytes", -1);
+        return;
+    }
+    const size_t table = t.clock.marks[0];
+    const size_t deal = t.clock.marks[1] - t.clock.marks[0];
+    Report("Bytes to the caller, table screen", std::to_string(table) + " bytes", "< 4000 bytes", table < 4000 ? 1 : 0);
+    Report("Bytes to the caller, one deal", std::to_string(deal) + " bytes", "< 1500 bytes", deal < 1500 ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n%-44s %-30s %-19s %s\n", "Measurement", "Figure", "Goal", "Verdict");
+    MeasureHandsPerSecond();
+    MeasureCallerBytes();
+    MeasureKeyLatency();
+    MeasureIdleCpu();
+    MeasureSessionInstructions();
+    return 0;
+}

@@ -1,0 +1,367 @@
+#include "door/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/errors.h"
+#include "common/exit_reason.h"
+#include "terminal/error_trap.h"
+#include "terminal/output.h"
+#include "terminal/text_library.h"
+#include "testing/fakes.h"
+
+namespace quill {
+namespace {
+
+using testing::TestSession;
+
+std::vector<std::string> SampleLines() {
+    return {"1", "N", "Harbor Lantern BBS", "Odile Marsh", "DOOR.SYS", "", "LOG", "", "", "PCBoard",
+            "This door dedicated by Odile Marsh", "40", "2", "31"};
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// A session as the door starts it: nothing known yet, the configuration file in place.
+void Prepare(TestSession& t, const std::string& tail, std::vector<std::string> lines = SampleLines()) {
+    if (lines.size() > 5 && lines[5].empty()) lines[5] = t.dir.path();  // the drop file's folder
+    t.dir.write("QUILL-DR.CFG", Join(lines));
+    t.s.commandTail = tail;
+    t.s.localMode = false;
+    t.s.displayMode = 0;
+    t.s.callerName.clear();
+    t.s.baudText.clear();
+}
+
+bool ScreenShows(const TestSession& t, const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+        if (t.row(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<Console::Cell> Screen(const TestSession& t) {
+    std::vector<Console::Cell> cells;
+    for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= 80; ++c) cells.push_back(t.console.cell(r, c));
+    return cells;
+}
+
+// What message `number` alone draws on a grey-on-black screen, with the same configuration.
+std::vector<Console::Cell> MessageScreen(int number) {
+    TestSession ref;
+    ref.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    Prepare(ref, "");
+    ref.s.config.bbsName = "Harbor Lantern BBS";
+    ref.s.config.sysopName = "Odile Marsh";
+    ref.s.config.commentLine = "This door dedicated by Odile Marsh";
+    SetColour(ref.s, 7, 0);
+    ref.console.clearWindow();
+    ref.s.endAfterMessage = true;
+    try {
+        ShowMessage(ref.s, number, false);
+    } catch (const ProgramExit&) {
+    }
+    return Screen(ref);
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() { unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+TEST(CommandLine, LocalWords) {
+    struct Case {
+        const char* tail;
+        const char* caller;
+        int16_t fossil;
+        bool split;
+    };
+    const Case cases[] = {
+        {"LOCAL", "ODILE MARSH", 0, false},
+        {"local", "ODILE MARSH", 0, false},
+        {"   Local alias", "SYSOP", 0, false},
+        {"LOCAL ?", "ODILE MARSH", 0, false},
+        {"xxlocalfossilsplitxx", "ODILE MARSH", -1, true},
+        {"/split LOCAL /fossil /alias", "SYSOP", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TestSession t;
+        Prepare(t, c.tail);
+        LoadDoorSetup(t.s);
+        EXPECT_TRUE(t.s.localMode);
+        EXPECT_EQ(t.s.callerName, c.caller);
+        EXPECT_EQ(t.s.baudText, "Local");
+        EXPECT_EQ(t.s.useFossil, c.fossil);
+        EXPECT_EQ(t.s.splitOpening, c.split);
+        EXPECT_EQ(t.s.secondsLeft, 99 * 60 - 5);
+        EXPECT_EQ(t.s.startupStage, 8);
+        EXPECT_FALSE(t.s.portOpen);
+        EXPECT_TRUE(t.line.sent.empty());
+    }
+}
+
+TEST(CommandLine, SetupAndEditorEndTheProgram) {
+    struct Case {
+        const char* tail;
+        bool config;
+        const char* note;
+        int16_t stage;
+        bool local;
+    };
+    const Case cases[] = {
+        {"setup", true, "setup program is not available yet", 1, false},
+        {"SETUPX", true, "setup program is not available yet", 1, false},
+        {"LOCAL EDIT SETUP", true, "setup program is not available yet", 1, false},
+        {"EDIT LOCAL", true, "editor is not available yet", 2, true},
+        {"edit", true, "editor is not available yet", 2, true},
+        {"LOCAL", false, "found, and the setup program is not available yet", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TestSession t;
+        Prepare(t, c.tail);
+        if (!c.config) std::filesystem::remove(t.dir.file("QUILL-DR.CFG"));
+        EXPECT_EQ(t.runToExit([&] { LoadDoorSetup(t.s); }), 1);
+        EXPECT_TRUE(ScreenShows(t, c.note));
+        EXPECT_EQ(t.s.startupStage, c.stage);
+        EXPECT_EQ(t.s.localMode, c.local);
+    }
+}
+
+TEST(CommandLine, CallerFromTheBbsNeedsTheDropFile) {
+    TestSession t;
+    auto lines = SampleLines();
+    lines[0] = "2/5";
+    Prepare(t, "FOSSIL", lines);
+    t.dir.write("DOOR.SYS", "COM2:\r\n");
+    EXPECT_EQ(t.runToExit([&] { LoadDoorSetup(t.s); }), 1);
+    EXPECT_TRUE(ScreenShows(t, "drop file"));
+    EXPECT_FALSE(t.s.localMode);
+    EXPECT_EQ(t.s.portText, "2");
+    EXPECT_EQ(t.s.irqText, "5");
+    EXPECT_EQ(t.s.useFossil, -1);
+    EXPECT_EQ(t.s.startupStage, 2);
+    EXPECT_FALSE(t.line.opened);
+}
+
+TEST(CommandLine, StartUpFailuresShowTheirMessage) {
+    struct Case {
+        const char* what;
+        const char* tail;
+        std::function<void(std::vector<std::string>&)> edit;
+        int16_t stage;
+        int message;
+    };
+    const Case cases[] = {
+        {"question mark", "?", nullptr, 1, 10},
+        {"question mark after blanks", "   ?", nullptr, 1, 10},
+        {"drop file missing", "", nullptr, 3, 15},
+        {"drop file folder from an unset variable", "",
+         [](auto& l) {
+             l[1] = "Y";
+             l[5] += "NODE%QDTEST_UNSET%/";
+         },
+         3, 15},
+        {"port variable without its partner", "LOCAL", [](auto& l) {
+             l[1] = "y";
+             l[0] = "%QDTEST_PORT";
+         }, 2, 13},
+        {"drop path variable without its partner", "", [](auto& l) {
+             l[1] = "Y";
+             l[5] += "%NODE";
+         }, 2, 13},
+        {"too few lines", "LOCAL", [](auto& l) { l.resize(9); }, 2, 13},
+    };
+    ScopedEnv unset("QDTEST_UNSET", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSession t;
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        auto lines = SampleLines();
+        lines[5] = t.dir.path();
+        if (c.edit) c.edit(lines);
+        Prepare(t, c.tail, lines);
+        EXPECT_EQ(t.runToExit([&] {
+            try {
+                LoadDoorSetup(t.s);
+            } catch (...) {
+                HandleFailure(t.s, std::current_exception());
+            }
+        }),
+                  0);
+        EXPECT_EQ(t.s.startupStage, c.stage);
+        EXPECT_TRUE(Screen(t) == MessageScreen(c.message)) << "message " << c.message;
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.ERR"));
+    }
+}
+
+TEST(TimeLimit, CutAtMidnightOnlyInMultiNodeOperation) {
+    struct Case {
+        bool multiNode;
+        double now;
+        int minutes;
+        int32_t secondsLeft, adjMinutes, endTime, startTime;
+    };
+    const Case cases[] = {
+        {true, 85800, 20, 595, 10, 86395, 85800},      // 23:50:00 with 20 minutes
+        {false, 85800, 20, 1195, 0, 86995, 85800},     // single node runs past midnight
+        {true, 85800.4, 20, 595, 10, 86395, 85800},    // fractions rounded
+        {true, 85200, 20, 1195, 0, 86395, 85200},      // just fits before midnight: no cut
+        {true, 85201, 20, 1194, 20, 86395, 85201},     // one second less
+        {false, 43200, 250, 5935, 0, 49135, 43200},    // capped at 99 minutes
+        {true, 43200, 99, 5935, 0, 49135, 43200},
+        {true, 86000, 99, 395, 7, 86395, 86000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.minutes));
+        TestSession t;
+        t.s.multiNode = c.multiNode;
+        t.clock.set(2026, 3, 5, c.now);
+        SetTimeLimit(t.s, c.minutes);
+        EXPECT_EQ(t.s.secondsLeft, c.secondsLeft);
+        EXPECT_EQ(t.s.adjMinutes, c.adjMinutes);
+        EXPECT_EQ(t.s.endTime, c.endTime);
+        EXPECT_EQ(t.s.startTime, c.startTime);
+        EXPECT_EQ(t.s.startupStage, 8);
+    }
+}
+
+TEST(SplitOpeningEffect, OpensRowsThreeToSixteenFromTheCentre) {
+    TestSession t;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c)
+            t.console.setCell(r, c, Console::Cell{static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(30 + r)});
+    auto before = [](int r, int c) { return Console::Cell{static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(30 + r)}; };
+    SplitOpening(t.s);
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            Console::Cell want = (r >= 3 && r <= 16) ? Console::Cell{' ', 7} : before(r, c);
+            ASSERT_EQ(t.console.cell(r, c), want) << r << "," << c;
+        }
+    EXPECT_TRUE(t.line.sent.empty());
+}
+
+// --- the whole start-up --------------------------------------------------------------------
+
+struct StartUp : TestSession {
+    explicit StartUp(const std::string& tail, bool multiNode = false) {
+        installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        auto lines = SampleLines();
+        lines[1] = multiNode ? "Y" : "N";
+        Prepare(*this, tail, lines);
+    }
+    std::string pressLine() const { return row(23).substr(25, 29); }
+};
+
+const char* const kPressLine = "* Press Any Key to continue *";
+
+TEST(DoorStart, ColourSessionPressesAnyKey) {
+    ScopedEnv colour("NO_COLOR", nullptr);
+    StartUp t("LOCAL");
+    t.keyboard.type("x");
+    DoorStartup(t.s);
+    EXPECT_EQ(t.s.startupStage, 0);
+    EXPECT_EQ(t.s.doorPhase, 1);
+    EXPECT_EQ(t.s.displayMode, 1);
+    EXPECT_EQ(t.s.localMonitor, 1);
+    EXPECT_TRUE(t.s.keyboardIndicator);
+    EXPECT_FALSE(t.s.desqviewPresent);
+    EXPECT_EQ(t.s.logInText, "IN: ODILE MARSH 12:00 03-05-2026 Local Color");
+    EXPECT_EQ(t.pressLine(), kPressLine);
+    EXPECT_EQ(t.console.cell(23, 26).attr & 0x0F, 14);
+    EXPECT_EQ(t.console.cell(23, 28).attr & 0x0F, 15);
+    EXPECT_EQ(t.console.cell(23, 34).attr & 0x0F, 14);
+    EXPECT_EQ(t.console.cell(23, 42).attr & 0x0F, 15);
+    EXPECT_EQ(t.console.cell(23, 54).attr & 0x0F, 14);
+    EXPECT_EQ(t.keyboard.pending(), 0u);
+    EXPECT_EQ(t.s.localErase, "\b \b");
+    EXPECT_EQ(t.s.remoteErase, "\b \b");
+}
+
+TEST(DoorStart, MonochromeDisplayIsAskedForColour) {
+    struct Case {
+        const char* keys;
+        int16_t displayMode;  // 0: the session ends
+    };
+    for (const Case& c : {Case{"xC", 1}, Case{"m", 2}, Case{"7a", 0}}) {
+        SCOPED_TRACE(c.keys);
+        ScopedEnv mono("NO_COLOR", "1");
+        StartUp t("LOCAL");
+        t.keyboard.type(c.keys);
+        if (c.displayMode == 0) {
+            EXPECT_EQ(t.runToExit([&] { DoorStartup(t.s); }), 0);
+            EXPECT_EQ(t.s.exitReason, kExitNoAnsi);
+            std::string log = t.dir.read("QUILL-DR.LOG");
+            EXPECT_NE(log.find("IN: ODILE MARSH 12:00 03-05-2026 Local Mono\r\nOUT: 12:00 None ANSI - Aborted Game\r\n"),
+                      std::string::npos)
+                << log;
+            continue;
+        }
+        DoorStartup(t.s);
+        EXPECT_EQ(t.s.localMonitor, 2);
+        EXPECT_EQ(t.s.displayMode, c.displayMode);
+        EXPECT_EQ(t.s.logInText, "IN: ODILE MARSH 12:00 03-05-2026 Local Mono");  // built before the answer
+        EXPECT_NE(t.pressLine(), kPressLine);
+        EXPECT_EQ(t.keyboard.pending(), 0u);
+        EXPECT_EQ(t.s.startupStage, 0);
+    }
+}
+
+TEST(DoorStart, TimeCutBeforeMidnightIsAsked) {
+    struct Case {
+        const char* keys;
+        bool goesOn;
+    };
+    for (const Case& c : {Case{"n", false}, Case{"q Y", true}}) {
+        SCOPED_TRACE(c.keys);
+        ScopedEnv colour("NO_COLOR", nullptr);
+        StartUp t("LOCAL", true);
+        t.clock.set(2026, 3, 5, 23 * 3600 + 50 * 60);
+        t.keyboard.type(c.keys);
+        if (!c.goesOn) {
+            EXPECT_EQ(t.runToExit([&] { DoorStartup(t.s); }), 0);
+            EXPECT_EQ(t.s.exitReason, kExitRefusedTimeAdjustment);
+            std::string log = t.dir.read("QUILL-DR.LOG");
+            EXPECT_NE(log.find("OUT: 23:50 Selected No, To Time Adjustment\r\n"), std::string::npos) << log;
+            continue;
+        }
+        DoorStartup(t.s);
+        EXPECT_EQ(t.s.adjMinutes, 10);
+        EXPECT_EQ(t.s.secondsLeft, 595);
+        EXPECT_NE(t.pressLine(), kPressLine);  // no key wanted after the question
+        EXPECT_EQ(t.keyboard.pending(), 0u);
+        EXPECT_EQ(t.s.startupStage, 0);
+    }
+}
+
+TEST(DoorStart, SplitWordOpensTheTitle) {
+    ScopedEnv colour("NO_COLOR", nullptr);
+    StartUp plain("LOCAL");
+    plain.keyboard.type("x");
+    DoorStartup(plain.s);
+    bool drawn = false;
+    for (int r = 3; r <= 16; ++r) drawn = drawn || plain.row(r) != std::string(80, ' ');
+    ASSERT_TRUE(drawn) << "the title screen leaves rows 3 to 16 empty: nothing to split";
+
+    StartUp split("LOCAL SPLIT");
+    split.keyboard.type("x");
+    DoorStartup(split.s);
+    for (int r = 3; r <= 16; ++r) EXPECT_EQ(split.row(r), std::string(80, ' ')) << r;
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,124 @@
+#include "game/run_game.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/exit_reason.h"
+#include "testing/fakes.h"
+
+namespace quill {
+namespace {
+
+using testing::TestSession;
+
+size_t Count(const std::string& haystack, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
+    return n;
+}
+
+// A remote caller at the main menu; keys are bytes from the caller's line.
+struct MainMenuTest : ::testing::Test {
+    TestSession t;
+    void SetUp() override {
+        t.makeRemote();
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        t.s.doorPhase = 2;
+        t.s.startTime = 12 * 3600;
+        t.s.endTime = t.s.startTime + 3600;
+        t.s.lastActivity = t.s.startTime;
+    }
+    // Keys that arrive once the menu is waiting (nothing is typed while it is drawn).
+    void later(const std::string& keys) { t.line.receiveAt(t.clock.absolute() + 5, keys); }
+    const std::string& sent() const { return t.line.sent; }
+    static constexpr const char* kPrompt = "Your choice";
+    static constexpr const char* kScoreCard = "Score Card -";
+};
+
+TEST_F(MainMenuTest, OneStartsThePlay) {
+    later("x1");
+    MainMenu(t.s);
+    EXPECT_EQ(Count(sent(), kPrompt), 1u);
+    EXPECT_FALSE(t.s.pollAfterOutput);
+    EXPECT_EQ(sent().substr(sent().size() - 4), "\x1b[2J");
+}
+
+TEST_F(MainMenuTest, TwoTypedWhileDrawingShowsTheScoreCardAtOnce) {
+    t.line.receive("2");
+    later("x4Y");
+    EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
+    const size_t card = sent().find(kScoreCard);
+    ASSERT_NE(card, std::string::npos);
+    // The first drawing stopped before its prompt; the menu came back after the card.
+    EXPECT_EQ(sent().find(kPrompt), sent().rfind(kPrompt));
+    EXPECT_GT(sent().find(kPrompt), card);
+    EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+}
+
+TEST_F(MainMenuTest, LowerCaseAWhileDrawingDoesNotStopTheMenu) {
+    t.line.receive("a");
+    later("4Y");
+    EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
+    EXPECT_EQ(t.s.displayMode, 1);
+    EXPECT_EQ(Count(sent(), kPrompt), 1u);
+}
+
+TEST_F(MainMenuTest, FourThenNoShowsTheMenuAgain) {
+    later("4N4Y");
+    EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
+    EXPECT_EQ(Count(sent(), kPrompt), 2u);
+    EXPECT_EQ(Count(sent(), "and go back?"), 2u);
+    EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+}
+
+TEST_F(MainMenuTest, LeavingFromTheMenuLeavesThePlayerFileAlone) {
+    t.s.playerRecordNumber = 1;
+    t.s.player.name = "JOHN SMITH" + std::string(20, ' ');
+    later("4qY");
+    EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
+    EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+    EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+    EXPECT_EQ(sent().find("Updating "), std::string::npos);
+}
+
+TEST_F(MainMenuTest, ATogglesBetweenColourAndMonochrome) {
+    struct Case {
+        int16_t from, to;
+    };
+    for (Case c : {Case{0, 1}, Case{1, 2}, Case{2, 1}}) {
+        TestSession fresh;
+        fresh.makeRemote();
+        fresh.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        fresh.s.doorPhase = 2;
+        fresh.s.startTime = 12 * 3600;
+        fresh.s.endTime = fresh.s.startTime + 3600;
+        fresh.s.lastActivity = fresh.s.startTime;
+        fresh.s.displayMode = c.from;
+        fresh.line.receive("A");
+        fresh.line.receiveAt(fresh.clock.absolute() + 5, "4Y");
+        EXPECT_EQ(fresh.runToExit([&] { MainMenu(fresh.s); }), 0);
+        EXPECT_EQ(fresh.s.displayMode, c.to) << c.from;
+    }
+}
+
+TEST_F(MainMenuTest, EndOfPlayOffersTheScoreCard) {
+    t.s.atTable = true;
+    later("?Y");
+    t.line.receiveAt(t.clock.absolute() + 10, "x");
+    EXPECT_EQ(t.runToExit([&] { EndOfPlay(t.s); }), 0);
+    EXPECT_FALSE(t.s.atTable);
+    EXPECT_NE(sent().find("See the score card?"), std::string::npos);
+    EXPECT_NE(sent().find(kScoreCard), std::string::npos);
+    EXPECT_EQ(t.s.exitReason, kExitNormal);
+}
+
+TEST_F(MainMenuTest, EndOfPlayWithoutTheCard) {
+    later("N");
+    EXPECT_EQ(t.runToExit([&] { EndOfPlay(t.s); }), 0);
+    EXPECT_EQ(sent().find(kScoreCard), std::string::npos);
+    EXPECT_EQ(t.s.exitReason, kExitNormal);
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,375 @@
+#include "platform/console_view.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "common/cp437.h"
+
+namespace quill {
+namespace {
+
+// A small model of the sysop's terminal, enough to check what the view sends: cursor position,
+// SGR colours, the cursor's visibility, clear screen, UTF-8 glyphs and xterm's pending wrap.
+// Anything else it is sent counts as a fault.
+struct MiniTerminal {
+    struct Cell {
+        char32_t glyph = U' ';
+        int fg = 39, bg = 49;
+        bool bold = false, blink = false, reverse = false;
+    };
+    std::vector<Cell> cells = std::vector<Cell>(25 * 80);
+    int row = 1, col = 1;
+    bool pendingWrap = false, visible = true, scrolled = false;
+    int bells = 0;
+    Cell pen;
+    std::vector<std::string> faults;
+
+    Cell& at(int r, int c) { return cells[static_cast<size_t>((r - 1) * 80 + (c - 1))]; }
+
+    void glyph(char32_t g) {
+        if (pendingWrap) {
+            if (row == 25) scrolled = true;
+            else ++row;
+            col = 1;
+            pendingWrap = false;
+        }
+        Cell c = pen;
+        c.glyph = g;
+        at(row, col) = c;
+        if (col == 80) pendingWrap = true;
+        else ++col;
+    }
+
+    void sequence(const std::string& params, char final) {
+        std::vector<int> p;
+        std::string cur;
+        for (char ch : params + ";") {
+            if (ch == ';') {
+                p.push_back(cur.empty() ? 0 : std::stoi(cur));
+                cur.clear();
+            } else {
+                cur += ch;
+            }
+        }
+        auto arg = [&](size_t i) { return i < p.size() && p[i] > 0 ? p[i] : 1; };
+        if (final == 'H') {
+            row = arg(0);
+            col = arg(1);
+            pendingWrap = false;
+        } else if (final == 'C' && p.size() == 1) {
+            col = std::min(col + arg(0), 80);
+            pendingWrap = false;
+        } else if (final == 'J' && params == "2") {
+            for (Cell& c : cells) c = Cell{U' ', pen.fg, pen.bg, false, false, pen.reverse};
+        } else if (final == 'm') {
+            for (int v : p) {
+                if (v == 0) pen = Cell{};
+                else if (v == 1) pen.bold = true;
+                else if (v == 5) pen.blink = true;
+                else if (v == 7) pen.reverse = true;
+                else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) pen.fg = v;
+                else if (v >= 40 && v <= 47) pen.bg = v;
+                else faults.push_back("SGR " + std::to_string(v));
+            }
+        } else {
+            faults.push_back("CSI " + params + final);
+        }
+    }
+
+    void feed(const std::string& bytes) {
+        size_t i = 0;
+        while (i < bytes.size()) {
+            unsigned char b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                if (bytes.compare(i, 6, "\x1b[?25l") == 0 || bytes.compare(i, 6, "\x1b[?25h") == 0) {
+                    visible = bytes[i + 5] == 'h';
+                    i += 6;
+                    continue;
+                }
+                if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+                    faults.push_back("lone ESC");
+                    ++i;
+                    continue;
+                }
+                size_t j = i + 2;
+                while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';')) ++j;
+                if (j >= bytes.size()) {
+                    faults.push_back("cut sequence");
+                    break;
+                }
+                sequence(bytes.substr(i + 2, j - i - 2), bytes[j]);
+                i = j + 1;
+            } else if (b == '\a') {
+                ++bells;
+                ++i;
+            } else if (b == '\r') {
+                col = 1;
+                pendingWrap = false;
+                ++i;
+            } else if (b == '\n') {
+                if (row == 25) scrolled = true;
+                else ++row;
+                pendingWrap = false;
+                ++i;
+            } else if (b < 0x20 || b == 0x7f) {
+                faults.push_back("control " + std::to_string(b));
+                ++i;
+            } else {
+                char32_t cp = b;
+                size_t len = 1;
+                if (b >= 0xF0) cp = b & 0x07, len = 4;
+                else if (b >= 0xE0) cp = b & 0x0F, len = 3;
+                else if (b >= 0xC0) cp = b & 0x1F, len = 2;
+                for (size_t k = 1; k < len && i + k < bytes.size(); ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+                glyph(cp);
+                i += len;
+            }
+        }
+    }
+};
+
+// The terminal colours the PC's colours must come out as.
+constexpr int kFg[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kBg[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+// Every cell of the terminal shows the console's cell, in colour.
+void ExpectSameScreen(const Console& con, MiniTerminal& term) {
+    EXPECT_TRUE(term.faults.empty()) << term.faults.front();
+    EXPECT_FALSE(term.scrolled);
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const Console::Cell want = con.cell(r, c);
+            const MiniTerminal::Cell& got = term.at(r, c);
+            ASSERT_EQ(got.glyph, Cp437ToUnicode(want.ch)) << r << "," << c;
+            ASSERT_EQ(got.fg, kFg[want.attr & 15]) << r << "," << c;
+            ASSERT_EQ(got.bg, kBg[(want.attr >> 4) & 7]) << r << "," << c;
+            ASSERT_EQ(got.blink, (want.attr & 0x80) != 0) << r << "," << c;
+            ASSERT_FALSE(got.bold || got.reverse);
+        }
+    }
+    EXPECT_EQ(term.row, con.cursorRow());
+    EXPECT_EQ(term.col, con.cursorCol());
+    EXPECT_EQ(term.visible, con.cursorVisible());
+}
+
+// A pipe standing in for the sysop's terminal.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() {
+        EXPECT_EQ(::pipe(fds), 0);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    }
+    ~Pipe() {
+        closeRead();
+        if (fds[1] >= 0) ::close(fds[1]);
+    }
+    void closeRead() {
+        if (fds[0] >= 0) ::close(fds[0]);
+        fds[0] = -1;
+    }
+    std::string drain() {
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        return out;
+    }
+};
+
+// A busy screen: every glyph, many attributes, the last cell of the screen in use.
+void Decorate(Console& con) {
+    for (int i = 0; i < 256; ++i) {
+        int r = 1 + i / 80, c = 1 + i % 80;
+        con.setCell(r, c, {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 37) & 0xFF)});
+    }
+    con.gotoRC(12, 30);
+    con.setAttribute(0x1E);
+    con.write("Quillon Draw \x03\x04\x05\x06");
+    con.setCell(25, 80, {0xDB, 0x4F});
+    con.setCell(24, 80, {'x', 0x8C});
+    con.gotoRC(7, 9);
+}
+
+TEST(ConsoleView, FirstRefreshPaintsEveryCell) {
+    Console con;
+    Decorate(con);
+    ConsoleView view(con, -1);
+    MiniTerminal term;
+    // the terminal shows leftovers of the shell before
+    for (auto& cell : term.cells) cell.glyph = U'?';
+    const std::string out = view.pendingOutput();
+    term.feed(out);
+    ExpectSameScreen(con, term);
+    EXPECT_NE(out.find("\xE2\x96\x91"), std::string::npos);  // 0xB0, light shade
+    EXPECT_NE(out.find("Quillon Draw \xE2\x99\xA5\xE2\x99\xA6\xE2\x99\xA3\xE2\x99\xA0"), std::string::npos);
+    EXPECT_EQ(view.pendingOutput(), out);  // looking does not change anything
+
+    // A blank screen costs little more than its 2000 cells.
+    Console blank;
+    ConsoleView blankView(blank, -1);
+    EXPECT_LT(blankView.pendingOutput().size(), 2150u);
+}
+
+TEST(ConsoleView, LaterRefreshesSendOnlyWhatChanged) {
+    Pipe pipe;
+    Console con;
+    Decorate(con);
+    ConsoleView view(con, pipe.fds[1]);
+    MiniTerminal term;
+    view.refresh();
+    term.feed(pipe.drain());
+    ExpectSameScreen(con, term);
+
+    view.refresh();
+    EXPECT_EQ(pipe.drain(), "");  // nothing changed, nothing sent
+
+    con.gotoRC(3, 3);
+    view.refresh();
+    std::string moved = pipe.drain();
+    EXPECT_EQ(moved, "\x1b[3;3H");
+    term.feed(moved);
+
+    // One row rewritten in one colour: the colour is sent once.
+    con.setAttribute(0x1F);
+    con.gotoRC(20, 1);
+    con.write(std::string(80, '='));
+    con.setCell(25, 80, {'Z', 0x4F});
+    con.setCell(1, 1, {'A', 0x07});
+    con.gotoRC(5, 6);
+    view.refresh();
+    std::string diff = pipe.drain();
+    term.feed(diff);
+    ExpectSameScreen(con, term);
+    EXPECT_LT(diff.size(), 160u);
+    size_t rowStart = diff.find("\x1b[20H");
+    ASSERT_NE(rowStart, std::string::npos);
+    EXPECT_NE(diff.find(std::string(80, '='), rowStart), std::string::npos);
+
+    // Cells changed back to what the terminal shows are not sent again.
+    con.setCell(1, 1, {'A', 0x07});
+    view.refresh();
+    EXPECT_EQ(pipe.drain(), "");
+}
+
+TEST(ConsoleView, CursorVisibilityFollowsTheConsole) {
+    Pipe pipe;
+    Console con;
+    ConsoleView view(con, pipe.fds[1]);
+    MiniTerminal term;
+    view.refresh();
+    term.feed(pipe.drain());
+    EXPECT_TRUE(term.visible);
+    con.showCursor(false);
+    view.refresh();
+    std::string out = pipe.drain();
+    EXPECT_EQ(out, "\x1b[?25l");
+    con.write("abc");
+    view.refresh();
+    term.feed(out + pipe.drain());
+    EXPECT_FALSE(term.visible);
+    con.showCursor(true);
+    view.refresh();
+    term.feed(pipe.drain());
+    ExpectSameScreen(con, term);
+}
+
+TEST(ConsoleView, RingsTheConsolesBells) {
+    Pipe pipe;
+    Console con;
+    ConsoleView view(con, pipe.fds[1]);
+    view.refresh();
+    pipe.drain();
+    con.write("\a\a");
+    EXPECT_EQ(view.pendingOutput(), "\a\a");
+    EXPECT_EQ(view.pendingOutput(), "\a\a");  // still to be rung
+    view.refresh();
+    EXPECT_EQ(pipe.drain(), "\a\a");
+    view.refresh();
+    EXPECT_EQ(pipe.drain(), "");
+}
+
+TEST(ConsoleView, WithoutColourUsesBoldAndReverseOnly) {
+    Console con;
+    con.setCell(1, 1, {'N', 0x07});
+    con.setCell(1, 2, {'B', 0x0F});
+    con.setCell(1, 3, {'R', 0x70});
+    con.setCell(1, 4, {'H', 0x00});  // black on black stays invisible
+    con.setCell(1, 5, {'D', 0x08});
+    ConsoleView view(con, -1, false);
+    std::string out = view.pendingOutput();
+    MiniTerminal term;
+    term.feed(out);
+    EXPECT_TRUE(term.faults.empty());
+    for (const auto& cell : term.cells) {
+        EXPECT_EQ(cell.fg, 39);
+        EXPECT_EQ(cell.bg, 49);
+    }
+    struct Want {
+        char32_t glyph;
+        bool bold, reverse;
+    };
+    const Want want[] = {{U'N', false, false}, {U'B', true, false}, {U'R', false, true}, {U' ', false, false}, {U'D', false, false}};
+    for (int c = 1; c <= 5; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(term.at(1, c).glyph, want[c - 1].glyph);
+        EXPECT_EQ(term.at(1, c).bold, want[c - 1].bold);
+        EXPECT_EQ(term.at(1, c).reverse, want[c - 1].reverse);
+    }
+}
+
+TEST(ConsoleView, RestoreLeavesTheTerminalUsable) {
+    Pipe pipe;
+    Console con;
+    {
+        ConsoleView view(con, pipe.fds[1]);
+        view.restore();  // never painted: the terminal was not touched
+        EXPECT_EQ(pipe.drain(), "");
+    }
+    ConsoleView view(con, pipe.fds[1]);
+    con.showCursor(false);
+    view.refresh();
+    MiniTerminal term;
+    term.feed(pipe.drain());
+    con.setCell(2, 2, {'L', 0x0C});  // the last change is still shown
+    view.restore();
+    std::string out = pipe.drain();
+    term.feed(out);
+    EXPECT_EQ(term.at(2, 2).glyph, U'L');
+    EXPECT_TRUE(term.visible);
+    EXPECT_EQ(term.pen.fg, 39);
+    EXPECT_EQ(term.row, 25);  // on the last row, below the picture (a 25-row terminal scrolled once)
+    EXPECT_EQ(term.col, 1);
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    view.restore();
+    view.refresh();
+    EXPECT_EQ(pipe.drain(), "");
+}
+
+TEST(ConsoleView, WriteFailuresAreIgnored) {
+    std::signal(SIGPIPE, SIG_IGN);  // as the door has it
+    Console con;
+    Decorate(con);
+    {
+        Pipe pipe;
+        pipe.closeRead();  // the sysop's terminal went away: EPIPE
+        ConsoleView view(con, pipe.fds[1]);
+        EXPECT_NO_THROW(view.refresh());
+        con.write("more\a");
+        EXPECT_NO_THROW(view.refresh());
+        EXPECT_EQ(con.pendingBells(), 0);  // the bells are taken all the same
+        EXPECT_NO_THROW(view.restore());
+    }
+    ConsoleView closed(con, -1);  // EBADF
+    EXPECT_NO_THROW(closed.refresh());
+    EXPECT_EQ(closed.pendingOutput(), "");  // it has given up
+}
+
+}  // namespace
+}  // namespace quill

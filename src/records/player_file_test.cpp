@@ -1,0 +1,354 @@
+#include "records/player_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "common/errors.h"
+#include "records/month_maintenance.h"
+#include "testing/fakes.h"
+
+namespace quill {
+namespace {
+
+using testing::TestSession;
+
+PlayerRecord Stored(const std::string& name, const std::string& lastPlayed, const std::string& marks) {
+    PlayerRecord r;
+    r.name = PadText(name, 30);
+    r.monthlyScore = Currency::fromWhole(1234);
+    r.daysPlayed = 4;
+    r.wins = 7;
+    r.handsLost = 8;
+    r.handsFolded = 9;
+    r.handsLeft = 3;
+    r.handsPlayed = 7;
+    r.extraDaysToday = 1;
+    r.lastPlayed = lastPlayed;
+    r.dayMarks = marks.substr(0, 31) + std::string(31 - std::min<size_t>(marks.size(), 31), 'O');
+    return r;
+}
+
+std::string Bytes(const PlayerRecord& r) {
+    auto b = r.encode();
+    return std::string(b.begin(), b.end());
+}
+
+// A session on 10 March 2026 (a 31-day month) with 10 hands a day.
+class PlayerFile : public ::testing::Test {
+protected:
+    PlayerFile() {
+        t.clock.set(2026, 3, 10, 9 * 3600.0);
+        t.s.handsPerDay = 10;
+        RunMonthMaintenance(t.s);
+    }
+    void writeFile(const std::vector<PlayerRecord>& records, const std::string& tail = "") {
+        std::string all;
+        for (const auto& r : records) all += Bytes(r);
+        t.dir.write("QUILL-DR.DAT", all + tail);
+    }
+    std::string file() const { return t.dir.read("QUILL-DR.DAT"); }
+    PlayerRecord record(int n) const {
+        std::string f = file();
+        return PlayerRecord::decode(reinterpret_cast<const uint8_t*>(f.data()) + (n - 1) * 93);
+    }
+    TestSession t;
+};
+
+TEST_F(PlayerFile, NewCallerInMissingOrEmptyFileBecomesRecordOneByteForByte) {
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty file" : "missing file");
+        t.dir.write("QUILL-DR.DAT", "");
+        if (!empty) t.files.remove(t.dir.file("QUILL-DR.DAT"));
+        t.s.callerName = "JOHN SMITH";
+        FindOrCreatePlayer(t.s);
+
+        std::string f = file();
+        ASSERT_EQ(f.size(), 93u);
+        EXPECT_EQ(f.substr(0, 30), "JOHN SMITH" + std::string(20, ' '));
+        // 500 as a fixed-point number with four decimals: 5,000,000 = 0x4C4B40, little-endian.
+        EXPECT_EQ(f.substr(30, 8), std::string("\x40\x4B\x4C\0\0\0\0\0", 8));
+        EXPECT_EQ(f.substr(38, 14), std::string("\x01\0\0\0\0\0\0\0\x0A\0\0\0\0\0", 14));
+        EXPECT_EQ(f.substr(52, 10), "03-10-2026");
+        EXPECT_EQ(f.substr(62, 31), "OOOOOOOOOX" + std::string(21, 'O'));
+
+        EXPECT_EQ(t.s.playerRecordNumber, 1);
+        EXPECT_TRUE(t.s.mayPlayToday);
+        EXPECT_EQ(t.s.missedDayCount, 9);  // first seen on the 10th: days 1 to 9 open
+        EXPECT_EQ(t.s.aheadDayCount, 21);  // days 11 to 31
+        EXPECT_EQ(t.s.player.handsLeft, 10);
+    }
+}
+
+TEST_F(PlayerFile, PartialTailIsIgnoredAndOverwrittenByTheNextNewCaller) {
+    PlayerRecord a = Stored("ANNA", "03-09-2026", "XXXXXXXXX");
+    PlayerRecord b = Stored("BORIS", "03-09-2026", "OXOXOXOXO");
+    writeFile({a, b}, std::string(40, 'Z'));
+    t.s.callerName = "CARLA";
+    FindOrCreatePlayer(t.s);
+    EXPECT_EQ(t.s.playerRecordNumber, 3);
+    std::string f = file();
+    ASSERT_EQ(f.size(), 3u * 93);
+    EXPECT_EQ(f.substr(0, 186), Bytes(a) + Bytes(b));
+    EXPECT_EQ(TrimRight(record(3).name), "CARLA");
+}
+
+TEST_F(PlayerFile, NameMatching) {
+    struct Case {
+        const char* stored;
+        const char* caller;
+        int expected;  // record number found; 3 = appended as new
+    };
+    const Case cases[] = {
+        {"JOHN SMITH", "john smith", 2},
+        {"John Smith", "JOHN SMITH", 2},
+        {" JOHN SMITH", "JOHN SMITH", 3},   // a leading space is part of the name
+        {"JOHN SMITH", " JOHN SMITH", 3},
+        {"JOHN SMITHE", "JOHN SMITH", 3},
+        {"JOHN", "JOHN SMITH", 3},
+        // a name longer than the stored width is found again by its first 30 characters
+        {"BARTHOLOMEW MONTGOMERY-SMYTHE", "BARTHOLOMEW MONTGOMERY-SMYTHE", 2},
+        {"ALEXANDRA KONSTANTINOPOULOU-VANDERBILT", "ALEXANDRA KONSTANTINOPOULOU-VANDERBILT", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.caller);
+        writeFile({Stored("SOMEONE ELSE", "03-10-2026", ""), Stored(c.stored, "03-09-2026", "XXXXXXXXX")});
+        t.s.callerName = c.caller;
+        FindOrCreatePlayer(t.s);
+        EXPECT_EQ(t.s.playerRecordNumber, c.expected);
+        EXPECT_EQ(file().size(), static_cast<size_t>(c.expected == 3 ? 3 : 2) * 93);
+    }
+}
+
+TEST_F(PlayerFile, DuplicateNamesUseTheLowerRecord) {
+    PlayerRecord first = Stored("JOHN SMITH", "03-09-2026", "XXXXXXXXX");
+    PlayerRecord second = Stored("john smith", "03-09-2026", "XX");
+    writeFile({Stored("ANNA", "03-10-2026", ""), first, Stored("BORIS", "03-10-2026", ""), second});
+    t.s.callerName = "JOHN SMITH";
+    FindOrCreatePlayer(t.s);
+    EXPECT_EQ(t.s.playerRecordNumber, 2);
+    EXPECT_EQ(record(2).lastPlayed, "03-10-2026");
+    EXPECT_EQ(Bytes(record(4)), Bytes(second));
+}
+
+TEST_F(PlayerFile, ReturnOnTheSameDayWritesNothing) {
+    struct Case {
+        int16_t handsLeft;
+        bool mayPlay;
+        int16_t handsLeftAfter;
+        int16_t handsPlayedAfter;
+    };
+    const Case cases[] = {
+        {3, true, 3, 7},
+        {10, true, 10, 0},
+        {0, false, 0, 7},    // handsPlayed stays as stored
+        {25, true, 10, 0},   // more than a day's allowance (damaged, or the allowance was lowered)
+        {-4, false, 0, 7},   // negative: nothing left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handsLeft);
+        PlayerRecord r = Stored("JOHN SMITH", "03-10-2026", "XXOOOOOOOX");
+        r.handsLeft = c.handsLeft;
+        writeFile({r});
+        FindOrCreatePlayer(t.s);
+        EXPECT_EQ(t.s.mayPlayToday, c.mayPlay);
+        EXPECT_EQ(t.s.player.handsLeft, c.handsLeftAfter);
+        EXPECT_EQ(t.s.player.handsPlayed, c.handsPlayedAfter);
+        EXPECT_EQ(t.s.player.daysPlayed, 4);
+        EXPECT_EQ(file(), Bytes(r));
+        EXPECT_EQ(t.s.missedDayCount, 7);  // days 3 to 9
+        EXPECT_EQ(t.s.aheadDayCount, 21);
+    }
+}
+
+TEST_F(PlayerFile, NewDateWithTodayTakenAheadLeavesTheRecordAlone) {
+    PlayerRecord r = Stored("JOHN SMITH", "03-08-2026", "XOXOXOXXOXX");
+    writeFile({r});
+    FindOrCreatePlayer(t.s);
+    EXPECT_FALSE(t.s.mayPlayToday);
+    EXPECT_EQ(t.s.player.lastPlayed, "03-08-2026");
+    EXPECT_EQ(t.s.player.handsLeft, 3);
+    EXPECT_EQ(file(), Bytes(r));
+    EXPECT_EQ(t.s.missedDayCount, 4);  // 2, 4, 6, 9
+    EXPECT_EQ(t.s.aheadDayCount, 20);  // 12 to 31
+}
+
+TEST_F(PlayerFile, NewPlayingDayResetsTheDayAndKeepsTheMoney) {
+    t.clock.set(2026, 4, 10, 9 * 3600.0);  // April: 30 days, so mark 31 never counts
+    RunMonthMaintenance(t.s);
+    PlayerRecord r = Stored("JOHN SMITH", "03-31-2026", "XXX");
+    r.monthlyScore = Currency::fromWhole(-20);
+    writeFile({Stored("ANNA", "04-01-2026", "X"), r});
+    FindOrCreatePlayer(t.s);
+    EXPECT_TRUE(t.s.mayPlayToday);
+    PlayerRecord w = record(2);
+    EXPECT_EQ(w.daysPlayed, 5);
+    EXPECT_EQ(w.handsLeft, 10);
+    EXPECT_EQ(w.handsPlayed, 0);
+    EXPECT_EQ(w.extraDaysToday, 0);
+    EXPECT_EQ(w.lastPlayed, "04-10-2026");
+    EXPECT_EQ(w.dayMarks, "XXXOOOOOOX" + std::string(21, 'O'));
+    EXPECT_EQ(w.monthlyScore, Currency::fromWhole(-20));
+    EXPECT_EQ(w.wins, 7);
+    EXPECT_EQ(Bytes(w), Bytes(t.s.player));
+    EXPECT_EQ(t.s.missedDayCount, 6);
+    EXPECT_EQ(t.s.aheadDayCount, 20);
+}
+
+TEST_F(PlayerFile, DamagedRecordsDoNotStopTheGame) {
+    std::string junk(93, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 37 + 5) % 256);
+    PlayerRecord damaged = Stored("JOHN SMITH", "1994/13/45", "");
+    damaged.dayMarks = PadText("X?O\x1bxQ", 31);
+    damaged.daysPlayed = INT16_MAX;
+    damaged.handsPlayed = -300;
+    damaged.monthlyScore = Currency::fromWhole(-99999999);
+    std::string good = Bytes(damaged);
+    good[62 + 9] = '#';  // today's mark is neither X nor O
+    t.dir.write("QUILL-DR.DAT", junk + good);
+
+    FindOrCreatePlayer(t.s);
+    EXPECT_EQ(t.s.playerRecordNumber, 2);
+    EXPECT_TRUE(t.s.mayPlayToday);
+    PlayerRecord w = record(2);
+    EXPECT_EQ(w.daysPlayed, INT16_MAX);  // no wrap to a negative count
+    EXPECT_EQ(w.handsLeft, 10);
+    EXPECT_EQ(w.handsPlayed, 0);
+    EXPECT_EQ(w.lastPlayed, "03-10-2026");
+    EXPECT_EQ(w.dayMarks.substr(0, 10), std::string("X?O\x1bxQ   X", 10));
+    EXPECT_EQ(w.monthlyScore, Currency::fromWhole(-99999999));
+    EXPECT_EQ(file().substr(0, 93), junk);
+    EXPECT_EQ(t.s.missedDayCount, 1);  // only real "O" marks count
+}
+
+TEST_F(PlayerFile, SavePlayerWritesTheRecordInPlaceAndNothingBeforeTheSearch) {
+    t.s.player = Stored("EARLY LEAVER", "03-10-2026", "X");
+    SavePlayer(t.s);
+    EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+
+    PlayerRecord anna = Stored("ANNA", "03-10-2026", "X");
+    writeFile({anna, Stored("JOHN SMITH", "03-09-2026", "X"), Stored("BORIS", "03-10-2026", "X")});
+    FindOrCreatePlayer(t.s);
+    ASSERT_EQ(t.s.playerRecordNumber, 2);
+    t.s.player.monthlyScore = Currency::fromWhole(2750);
+    t.s.player.handsLeft = 0;
+    SavePlayer(t.s);
+    EXPECT_EQ(Bytes(record(2)), Bytes(t.s.player));
+    EXPECT_EQ(Bytes(record(1)), Bytes(anna));
+    EXPECT_EQ(TrimRight(record(3).name), "BORIS");
+}
+
+TEST_F(PlayerFile, SavePlayerNeverLeavesEmptyRecordsBehind) {
+    writeFile({Stored("ANNA", "03-10-2026", "X"), Stored("BORIS", "03-10-2026", "X"),
+               Stored("JOHN SMITH", "03-09-2026", "X")});
+    FindOrCreatePlayer(t.s);
+    ASSERT_EQ(t.s.playerRecordNumber, 3);
+    t.files.remove(t.dir.file("QUILL-DR.DAT"));  // the file was started afresh meanwhile
+    SavePlayer(t.s);
+    EXPECT_EQ(t.s.playerRecordNumber, 1);
+    EXPECT_EQ(file(), Bytes(t.s.player));
+}
+
+// Hands every open on to the real files, telling the test before and after.
+class WatchedFiles : public FileSystem {
+public:
+    explicit WatchedFiles(FileSystem& real) : real_(real) {}
+    bool exists(const std::string& path) override { return real_.exists(path); }
+    void remove(const std::string& path) override { real_.remove(path); }
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
+        modes.push_back(share);
+        if (beforeOpen) beforeOpen(share);
+        auto f = real_.open(path, mode, share);
+        if (afterOpen) afterOpen(share);
+        return f;
+    }
+    std::vector<ShareMode> modes;
+    std::function<void(ShareMode)> beforeOpen, afterOpen;
+
+private:
+    FileSystem& real_;
+};
+
+// Node A runs on watched files in the same game directory as node B (the fixture's session).
+class TwoNodes : public PlayerFile {
+protected:
+    TwoNodes() : watched(t.files), a(t.console, t.keyboard, t.line, t.clock, watched, t.random) {
+        for (SessionState* n : {&a, &t.s}) {
+            n->gameDir = t.s.gameDir;
+            n->handsPerDay = 10;
+            n->multiNode = true;
+            n->localMode = true;
+            RunMonthMaintenance(*n);
+        }
+        a.callerName = "ANNA";
+        t.s.callerName = "BORIS";
+        writeFile({Stored("OLD TIMER", "03-09-2026", "X")});
+    }
+    WatchedFiles watched;
+    SessionState a;
+};
+
+TEST_F(TwoNodes, NewCallersOnTwoNodesAtOnceBothKeepTheirRecords) {
+    // A has searched and not found ANNA; before A appends, B adds BORIS.
+    bool bAdded = false;
+    watched.beforeOpen = [&](ShareMode share) {
+        if (share != ShareMode::DenyWrite || bAdded) return;
+        bAdded = true;
+        FindOrCreatePlayer(t.s);
+    };
+    FindOrCreatePlayer(a);
+    ASSERT_TRUE(bAdded);
+    EXPECT_EQ(t.s.playerRecordNumber, 2);
+    EXPECT_EQ(a.playerRecordNumber, 3);
+    ASSERT_EQ(file().size(), 3u * 93);
+    EXPECT_EQ(TrimRight(record(1).name), "OLD TIMER");
+    EXPECT_EQ(TrimRight(record(2).name), "BORIS");
+    EXPECT_EQ(TrimRight(record(3).name), "ANNA");
+    EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyWrite}));
+}
+
+TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
+    bool checked = false;
+    watched.afterOpen = [&](ShareMode share) {
+        if (share != ShareMode::DenyWrite) return;
+        // While A appends, another node can neither read nor save the file: it is refused.
+        for (ShareMode other : {ShareMode::DenyNone, ShareMode::DenyWrite}) {
+            try {
+                t.files.open(t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, other);
+                ADD_FAILURE() << "open was not refused";
+            } catch (const RunTimeError& e) {
+                EXPECT_EQ(e.number, kErrPermissionDenied);
+            }
+        }
+        checked = true;
+    };
+    FindOrCreatePlayer(a);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(a.playerRecordNumber, 2);
+
+    // A known caller and a save only share the file.
+    watched.modes.clear();
+    a.player.monthlyScore = Currency::fromWhole(900);
+    SavePlayer(a);
+    a.playerRecordNumber = 0;
+    FindOrCreatePlayer(a);
+    EXPECT_EQ(a.playerRecordNumber, 2);
+    EXPECT_EQ(a.player.monthlyScore, Currency::fromWhole(900));
+    EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
+}
+
+TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
+    WatchedFiles watched(t.files);
+    SessionState one(t.console, t.keyboard, t.line, t.clock, watched, t.random);
+    one.gameDir = t.s.gameDir;
+    one.callerName = "NEW CALLER";
+    one.todayDay = 10;
+    FindOrCreatePlayer(one);
+    SavePlayer(one);
+    for (ShareMode m : watched.modes) EXPECT_EQ(m, ShareMode::None);
+    EXPECT_EQ(watched.modes.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,408 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/cp437.h"
+
+namespace fs = std::filesystem;
+
+namespace quill::e2e {
+
+namespace {
+
+constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int16_t Le16(const std::string& b, size_t at) {
+    return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+int64_t Le64(const std::string& b, size_t at) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+    return static_cast<int64_t>(v);
+}
+
+std::string StripRight(std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+// ANSI colour index to PC colour number.
+int AnsiToPc(int idx) {
+    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (idx < 0) return 7;
+    if (idx < 8) return map[idx];
+    if (idx < 16) return map[idx - 8] + 8;
+    return 7;
+}
+
+int OutputCallbackWrite(int fd, const char* s, size_t len) {
+    while (len > 0) {
+        ssize_t n = ::write(fd, s, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        s += n;
+        len -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+void VTermOutput(const char* s, size_t len, void* user) {
+    OutputCallbackWrite(*static_cast<int*>(user), s, len);
+}
+
+}  // namespace
+
+std::string DoorBinary() { return QUILL_DR_BINARY; }
+std::string BuiltGameDir() { return QUILL_GAME_DIR; }
+
+std::string ConfigLines::text() const {
+    const std::string* lines[] = {&commPort,     &multiNode,     &bbsName,       &sysopName,     &dropFileName,
+                                  &dropFileDir,  &keepLog,       &asciiBulletin, &ansiBulletin,  &bbsSoftware,
+                                  &comment,      &handsPerDay,   &extraDaysPerDay, &playAheadStartDay};
+    std::string out;
+    for (const std::string* l : lines) out += *l + "\r\n";
+    return out;
+}
+
+// ---- GameDir ------------------------------------------------------------------------------
+
+GameDir::GameDir(const ConfigLines& cfg) {
+    std::string templ = (fs::temp_directory_path() / "quill-e2e-XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = std::string(buf.data()) + "/";
+    for (const auto& entry : fs::directory_iterator(BuiltGameDir())) {
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ + entry.path().filename().string());
+    }
+    WriteFile(path_ + "QUILL-DR.CFG", cfg.text());
+}
+
+GameDir::~GameDir() {
+    std::error_code ec;
+    if (std::getenv("QUILL_E2E_KEEP") == nullptr) fs::remove_all(path_, ec);
+}
+
+void GameDir::write(const std::string& name, const std::string& bytes) const { WriteFile(path_ + name, bytes); }
+
+std::string GameDir::read(const std::string& name) const {
+    std::ifstream in(path_ + name, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool GameDir::exists(const std::string& name) const { return fs::exists(path_ + name); }
+
+std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir) {
+    const std::string b = dir.read("QUILL-DR.DAT");
+    std::vector<PlayerRow> rows;
+    for (size_t at = 0; at + 93 <= b.size(); at += 93) {
+        PlayerRow r;
+        r.name = StripRight(b.substr(at, 30));
+        r.monthlyScore = Le64(b, at + 30);
+        r.daysPlayed = Le16(b, at + 38);
+        r.wins = Le16(b, at + 40);
+        r.handsLost = Le16(b, at + 42);
+        r.handsFolded = Le16(b, at + 44);
+        r.handsLeft = Le16(b, at + 46);
+        r.handsPlayed = Le16(b, at + 48);
+        r.extraDaysToday = Le16(b, at + 50);
+        r.lastPlayed = b.substr(at + 52, 10);
+        r.dayMarks = b.substr(at + 62, 31);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+LogLines ReadLog(const GameDir& dir) {
+    const std::string b = dir.read("QUILL-DR.LOG");
+    LogLines out;
+    size_t start = 0;
+    while (start < b.size()) {
+        size_t lf = b.find('\n', start);
+        if (lf == std::string::npos) {
+            out.lines.push_back(b.substr(start));
+            out.crlf = false;
+            break;
+        }
+        if (lf == start || b[lf - 1] != '\r') {
+            out.crlf = false;
+            out.lines.push_back(b.substr(start, lf - start));
+        } else {
+            out.lines.push_back(b.substr(start, lf - 1 - start));
+        }
+        start = lf + 1;
+    }
+    return out;
+}
+
+// ---- Door ---------------------------------------------------------------------------------
+
+Door::Door(const GameDir& dir, const DoorOptions& options) {
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+
+    std::vector<std::string> env;
+    env.push_back("PATH=/usr/bin:/bin");
+    env.push_back("HOME=/tmp");
+    env.push_back("TERM=xterm");
+    env.push_back("TZ=UTC");
+    env.push_back("LANG=C.UTF-8");
+    env.push_back("QUILL_DR_SEED=" + options.seed);
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* a = std::getenv("ASAN_OPTIONS"); a && *a) asan = std::string(a) + ":" + asan;
+    env.push_back("ASAN_OPTIONS=" + asan);
+    if (const char* u = std::getenv("UBSAN_OPTIONS"); u && *u) env.push_back(std::string("UBSAN_OPTIONS=") + u);
+    if (options.noColor) env.push_back("NO_COLOR=1");
+    if (!options.startTime.empty()) {
+        clockFile_ = dir.path() + ".faketime";
+        WriteFile(clockFile_, "@" + options.startTime + "\n");
+        env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLib);
+        env.push_back("FAKETIME_TIMESTAMP_FILE=" + clockFile_);
+        env.push_back("FAKETIME_NO_CACHE=1");
+        env.push_back("DONT_FAKE_MONOTONIC=1");
+    }
+    for (const auto& [k, v] : options.extraEnv) env.push_back(k + "=" + v);
+
+    std::vector<std::string> argv{options.binary.empty() ? DoorBinary() : options.binary};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+
+    // Everything the child needs is prepared before the fork.
+    std::vector<char*> cargv, cenv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    std::string cwd = dir.path();
+
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execve(cargv[0], cargv.data(), cenv.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    vterm_output_set_callback(vt_, VTermOutput, &master_);
+}
+
+Door::~Door() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        reap(true);
+    }
+    if (master_ >= 0) close(master_);
+    if (vt_) vterm_free(vt_);
+}
+
+void Door::send(std::string_view bytes) {
+    size_t done = 0;
+    double deadline = Now() + 10;
+    while (done < bytes.size() && Now() < deadline) {
+        ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pump(20);  // let the door drain its input while we read its output
+        } else {
+            return;  // the door has gone
+        }
+    }
+}
+
+void Door::feed(const char* data, size_t n) {
+    output_.append(data, n);
+    vterm_input_write(vt_, data, n);
+}
+
+void Door::reap(bool block) {
+    if (exited_ || pid_ <= 0) return;
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+    if (r == pid_) {
+        exited_ = true;
+        status_ = st;
+    }
+}
+
+void Door::pump(int ms) {
+    if (master_ < 0) return;
+    struct pollfd p {master_, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    if (r > 0) {
+        char buf[8192];
+        for (;;) {
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) {
+                feed(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0 || (n < 0 && errno == EIO)) {
+                // Every slave descriptor is closed: the door has ended (or is ending).
+                reap(true);
+            }
+            break;
+        }
+    }
+    reap(false);
+}
+
+bool Door::waitFor(const std::function<bool()>& pred, double seconds) {
+    double deadline = Now() + seconds;
+    for (;;) {
+        if (pred()) return true;
+        if (exited_) {
+            pump(0);
+            return pred();
+        }
+        double left = deadline - Now();
+        if (left <= 0) return false;
+        pump(static_cast<int>(std::min(left, 0.1) * 1000) + 1);
+    }
+}
+
+bool Door::waitForText(std::string_view t, double seconds) {
+    return waitFor([&] { return contains(t); }, seconds);
+}
+
+bool Door::waitForTextAt(int row, int col, std::string_view t, double seconds) {
+    return waitFor([&] { return text(row, col, static_cast<int>(t.size())) == t; }, seconds);
+}
+
+bool Door::pressUntil(std::string_view keys, const std::function<bool()>& pred, double seconds, double interval) {
+    double deadline = Now() + seconds;
+    while (Now() < deadline && !exited_) {
+        if (pred()) return true;
+        send(keys);
+        if (waitFor(pred, std::min(interval, std::max(0.0, deadline - Now())))) return true;
+    }
+    return pred();
+}
+
+Cell Door::cell(int row, int col) const {
+    Cell c;
+    VTermScreenCell vc;
+    VTermPos pos{row - 1, col - 1};
+    if (row < 1 || row > 25 || col < 1 || col > 80 || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
+    uint32_t ch = vc.chars[0];
+    if (ch == 0) {
+        c.ch = ' ';
+    } else {
+        int b = UnicodeToCp437(ch);
+        c.ch = b < 0 ? '?' : static_cast<uint8_t>(b);
+    }
+    const VTermColor& fg = vc.fg;
+    const VTermColor& bg = vc.bg;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&fg)) {
+        c.fg = 7;
+    } else if (VTERM_COLOR_IS_INDEXED(&fg)) {
+        c.fg = AnsiToPc(fg.indexed.idx);
+    }
+    if (vc.attrs.bold && c.fg < 8) c.fg += 8;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&bg)) {
+        c.bg = 0;
+    } else if (VTERM_COLOR_IS_INDEXED(&bg)) {
+        c.bg = AnsiToPc(bg.indexed.idx);
+    }
+    if (vc.attrs.reverse) std::swap(c.fg, c.bg);
+    return c;
+}
+
+std::string Door::text(int row, int col, int length) const {
+    std::string out;
+    for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(cell(row, col + i).ch));
+    return out;
+}
+
+bool Door::contains(std::string_view t) const {
+    for (int r = 1; r <= 25; ++r) {
+        if (row(r).find(t) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::pair<int, int> Door::cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row + 1, pos.col + 1};
+}
+
+std::string Door::dump() const {
+    std::string out = "\n+--------------------------------------------------------------------------------+\n";
+    for (int r = 1; r <= 25; ++r) {
+        char label[8];
+        std::snprintf(label, sizeof label, "%2d", r);
+        out += label;
+        out += Cp437ToUtf8(row(r));
+        out += "|\n";
+    }
+    return out;
+}
+
+bool Door::waitExit(double seconds) {
+    double deadline = Now() + seconds;
+    while (!exited_) {
+        double left = deadline - Now();
+        if (left <= 0) return false;
+        pump(static_cast<int>(std::min(left, 0.1) * 1000) + 1);
+    }
+    pump(0);
+    return true;
+}
+
+int Door::exitCode() const {
+    if (!exited_) return -1;
+    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+    return -1;
+}
+
+void Door::SetClock(const std::string& when) {
+    if (clockFile_.empty()) throw std::logic_error("SetClock needs a session started with a start time");
+    // Written to a new file and renamed, so the door never reads half a time.
+    std::string tmp = clockFile_ + ".new";
+    WriteFile(tmp, "@" + when + "\n");
+    std::rename(tmp.c_str(), clockFile_.c_str());
+}
+
+}  // namespace quill::e2e
