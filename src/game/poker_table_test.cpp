@@ -109,7 +109,7 @@ TEST_F(PokerTable, DealTakesTheBetAndPaysTheHand) {
 TEST_F(PokerTable, LosingHandShowsAZeroWin) {
     EXPECT_EQ(play(" QYN"), 0);
     EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(499));
-    EXPECT_NE(sent().find("\x1b[1;50HAce High"), std::string::npos);
+    EXPECT_NE(sent().find("\x1b[1;51HAce High"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;50H         "), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;53H 0"), std::string::npos);
 }

@@ -2,7 +2,6 @@
 #include "game/run_game.h"
 
 #include <cctype>
-#include <exception>
 #include <string>
 
 #include "common/errors.h"
@@ -26,9 +25,6 @@
 
 namespace quill {
 namespace {
-
-// Error number logged for a failure that is not a file or device error (shown as "Unexplainable Error").
-constexpr int kErrInternal = 51;
 
 std::string Upper(const std::string& key) {
     std::string k = key;
@@ -74,11 +70,11 @@ void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
 void RunGame(SessionState& s) {
     try {
         RunGameBody(s);
-    } catch (const RunTimeError& e) {
-        ErrorTrap(s, e.number);
-    } catch (const std::exception&) {
-        // Anything else that reaches the top is still reported to the caller and logged, never shown raw.
-        ErrorTrap(s, kErrInternal);
+    } catch (const ProgramExit&) {
+        throw;
+    } catch (...) {
+        // Every failure that reaches the top goes to the one error trap; the caller never sees raw text.
+        HandleFailure(s, std::current_exception());
     }
 }
 

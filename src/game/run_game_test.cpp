@@ -33,7 +33,6 @@ struct MainMenuTest : ::testing::Test {
     void later(const std::string& keys) { t.line.receiveAt(t.clock.absolute() + 5, keys); }
     const std::string& sent() const { return t.line.sent; }
     static constexpr const char* kPrompt = "Your choice";
-    static constexpr const char* kScoreCard = "Score Card -";
 };
 
 TEST_F(MainMenuTest, OneStartsThePlay) {
@@ -41,18 +40,21 @@ TEST_F(MainMenuTest, OneStartsThePlay) {
     MainMenu(t.s);
     EXPECT_EQ(Count(sent(), kPrompt), 1u);
     EXPECT_FALSE(t.s.pollAfterOutput);
-    EXPECT_EQ(sent().substr(sent().size() - 4), "\x1b[2J");
+    const std::string clear = "\x1b[2J\x1b[1;1H";
+    EXPECT_EQ(sent().substr(sent().size() - clear.size()), clear);
 }
 
 TEST_F(MainMenuTest, TwoTypedWhileDrawingShowsTheScoreCardAtOnce) {
+    // The card saves the caller's record first, so the player file shows that it ran.
+    t.s.playerRecordNumber = 1;
+    t.s.player.name = "JOHN SMITH" + std::string(20, ' ');
     t.line.receive("2");
-    later("x4Y");
+    later("x");  // leaves the card
+    t.line.receiveAt(t.clock.absolute() + 10, "4Y");
     EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
-    const size_t card = sent().find(kScoreCard);
-    ASSERT_NE(card, std::string::npos);
-    // The first drawing stopped before its prompt; the menu came back after the card.
-    EXPECT_EQ(sent().find(kPrompt), sent().rfind(kPrompt));
-    EXPECT_GT(sent().find(kPrompt), card);
+    EXPECT_TRUE(t.dir.exists("QUILL-DR.DAT"));
+    // The first drawing stopped before its prompt; only the menu after the card was drawn whole.
+    EXPECT_EQ(Count(sent(), kPrompt), 1u);
     EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
 }
 
@@ -65,7 +67,8 @@ TEST_F(MainMenuTest, LowerCaseAWhileDrawingDoesNotStopTheMenu) {
 }
 
 TEST_F(MainMenuTest, FourThenNoShowsTheMenuAgain) {
-    later("4N4Y");
+    later("4N");
+    t.line.receiveAt(t.clock.absolute() + 10, "4Y");
     EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
     EXPECT_EQ(Count(sent(), kPrompt), 2u);
     EXPECT_EQ(Count(sent(), "and go back?"), 2u);
@@ -104,19 +107,18 @@ TEST_F(MainMenuTest, ATogglesBetweenColourAndMonochrome) {
 
 TEST_F(MainMenuTest, EndOfPlayOffersTheScoreCard) {
     t.s.atTable = true;
-    later("?Y");
-    t.line.receiveAt(t.clock.absolute() + 10, "x");
+    later("?Yx");  // the card takes the last key before it goes
     EXPECT_EQ(t.runToExit([&] { EndOfPlay(t.s); }), 0);
     EXPECT_FALSE(t.s.atTable);
     EXPECT_NE(sent().find("See the score card?"), std::string::npos);
-    EXPECT_NE(sent().find(kScoreCard), std::string::npos);
+    EXPECT_FALSE(t.line.byteReady());
     EXPECT_EQ(t.s.exitReason, kExitNormal);
 }
 
 TEST_F(MainMenuTest, EndOfPlayWithoutTheCard) {
-    later("N");
+    later("Nx");
     EXPECT_EQ(t.runToExit([&] { EndOfPlay(t.s); }), 0);
-    EXPECT_EQ(sent().find(kScoreCard), std::string::npos);
+    EXPECT_TRUE(t.line.byteReady());  // no card, so its key was never read
     EXPECT_EQ(t.s.exitReason, kExitNormal);
 }
 
