@@ -291,10 +291,28 @@ void Door::pump(int ms) {
     reap(false);
 }
 
+void Door::settle(int quietMs, double maxSeconds) {
+    const double end = Now() + maxSeconds;
+    double quietSince = Now();
+    size_t seen = output_.size();
+    while (!exited_ && Now() < end && (Now() - quietSince) * 1000 < quietMs) {
+        pump(10);
+        if (output_.size() != seen) {
+            seen = output_.size();
+            quietSince = Now();
+        }
+    }
+}
+
 bool Door::waitFor(const std::function<bool()>& pred, double seconds) {
     double deadline = Now() + seconds;
     for (;;) {
-        if (pred()) return true;
+        // The door paints a screen top to bottom and it may reach us in pieces: a condition
+        // counts once the rest of that picture has arrived too.
+        if (pred()) {
+            settle();
+            if (pred()) return true;
+        }
         if (exited_) {
             pump(0);
             return pred();

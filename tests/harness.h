@@ -108,7 +108,9 @@ public:
 
     // Reads what the door sent for up to `ms` milliseconds (returns early once something arrived).
     void pump(int ms);
-    // Waits until `pred` holds, at most `seconds`. False on time-out or when the door ended first.
+    // Reads until the door has sent nothing for `quietMs` (at most `maxSeconds`).
+    void settle(int quietMs = 120, double maxSeconds = 5);
+    // Waits until `pred` holds on a settled screen, at most `seconds`. False on time-out or when the door ended first.
     bool waitFor(const std::function<bool()>& pred, double seconds = 30);
     bool waitForText(std::string_view text, double seconds = 30);  // anywhere on the screen
     bool waitForTextAt(int row, int col, std::string_view text, double seconds = 30);
