@@ -83,7 +83,11 @@ void VTermOutput(const char* s, size_t len, void* user) {
 
 }  // namespace
 
-std::string DoorBinary() { return QUILL_DR_BINARY; }
+// QUILL_E2E_DOOR runs the tests against another build of the door.
+std::string DoorBinary() {
+    const char* other = std::getenv("QUILL_E2E_DOOR");
+    return (other && *other) ? other : QUILL_DR_BINARY;
+}
 std::string BuiltGameDir() { return QUILL_GAME_DIR; }
 
 std::string ConfigLines::text() const {

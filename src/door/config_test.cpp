@@ -302,3 +302,31 @@ TEST(GameSettings, MultiNodeWaitsForAnotherNodesLock) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(ConfigFile, ShippedSampleIsALocalSingleNodeBoardWithTheLogOn) {
+    testing::TestSession t;
+    t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.CFG");
+    std::string text = t.dir.read("QUILL-DR.CFG");
+    size_t lineEnds = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+            ++lineEnds;
+        }
+    EXPECT_EQ(lineEnds, 14u);
+    ReadDoorConfig(t.s);
+    ReadGameSettings(t.s);
+    EXPECT_FALSE(t.s.multiNode);
+    EXPECT_EQ(t.s.config.keepLog, "LOG");
+    EXPECT_FALSE(t.s.config.bbsName.empty());
+    EXPECT_FALSE(t.s.config.sysopName.empty());
+    EXPECT_EQ(t.s.handsPerDay, 40);
+    EXPECT_EQ(t.s.extraDaysPerDay, 2);
+    EXPECT_EQ(t.s.playAheadStartDay, 25);
+}
+
+}  // namespace
+}  // namespace quill

@@ -265,6 +265,11 @@ struct StartUp : TestSession {
         Prepare(*this, tail, lines);
     }
     std::string pressLine() const { return row(23).substr(25, 29); }
+    // Keys arrive one a second from now on (a key read starts by dropping keys typed before it).
+    void typeLater(const std::string& keys) {
+        double at = clock.absolute();
+        for (char c : keys) keyboard.pressAt(at += 1, std::string(1, c));
+    }
 };
 
 const char* const kPressLine = "* Press Any Key to continue *";
@@ -272,7 +277,7 @@ const char* const kPressLine = "* Press Any Key to continue *";
 TEST(DoorStart, ColourSessionPressesAnyKey) {
     ScopedEnv colour("NO_COLOR", nullptr);
     StartUp t("LOCAL");
-    t.keyboard.type("x");
+    t.typeLater("x");
     DoorStartup(t.s);
     EXPECT_EQ(t.s.startupStage, 0);
     EXPECT_EQ(t.s.doorPhase, 1);
@@ -301,7 +306,7 @@ TEST(DoorStart, MonochromeDisplayIsAskedForColour) {
         SCOPED_TRACE(c.keys);
         ScopedEnv mono("NO_COLOR", "1");
         StartUp t("LOCAL");
-        t.keyboard.type(c.keys);
+        t.typeLater(c.keys);
         if (c.displayMode == 0) {
             EXPECT_EQ(t.runToExit([&] { DoorStartup(t.s); }), 0);
             EXPECT_EQ(t.s.exitReason, kExitNoAnsi);
@@ -331,7 +336,7 @@ TEST(DoorStart, TimeCutBeforeMidnightIsAsked) {
         ScopedEnv colour("NO_COLOR", nullptr);
         StartUp t("LOCAL", true);
         t.clock.set(2026, 3, 5, 23 * 3600 + 50 * 60);
-        t.keyboard.type(c.keys);
+        t.typeLater(c.keys);
         if (!c.goesOn) {
             EXPECT_EQ(t.runToExit([&] { DoorStartup(t.s); }), 0);
             EXPECT_EQ(t.s.exitReason, kExitRefusedTimeAdjustment);
@@ -341,7 +346,7 @@ TEST(DoorStart, TimeCutBeforeMidnightIsAsked) {
         }
         DoorStartup(t.s);
         EXPECT_EQ(t.s.adjMinutes, 10);
-        EXPECT_EQ(t.s.secondsLeft, 595);
+        EXPECT_EQ(t.s.endTime, 86395);
         EXPECT_NE(t.pressLine(), kPressLine);  // no key wanted after the question
         EXPECT_EQ(t.keyboard.pending(), 0u);
         EXPECT_EQ(t.s.startupStage, 0);
@@ -351,14 +356,14 @@ TEST(DoorStart, TimeCutBeforeMidnightIsAsked) {
 TEST(DoorStart, SplitWordOpensTheTitle) {
     ScopedEnv colour("NO_COLOR", nullptr);
     StartUp plain("LOCAL");
-    plain.keyboard.type("x");
+    plain.typeLater("x");
     DoorStartup(plain.s);
     bool drawn = false;
     for (int r = 3; r <= 16; ++r) drawn = drawn || plain.row(r) != std::string(80, ' ');
     ASSERT_TRUE(drawn) << "the title screen leaves rows 3 to 16 empty: nothing to split";
 
     StartUp split("LOCAL SPLIT");
-    split.keyboard.type("x");
+    split.typeLater("x");
     DoorStartup(split.s);
     for (int r = 3; r <= 16; ++r) EXPECT_EQ(split.row(r), std::string(80, ' ')) << r;
 }

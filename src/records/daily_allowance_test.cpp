@@ -5,6 +5,7 @@
 #include "common/cp437.h"
 #include "platform/console.h"
 #include "records/month_maintenance.h"
+#include "terminal/output.h"
 #include "testing/fakes.h"
 
 namespace quill {
@@ -192,6 +193,78 @@ TEST_F(Calendar, AllowanceIsTwoCharacters) {
         draw(2026, 3, 1, "", true);
         EXPECT_EQ(text(17, 26, 10), std::string("  ") + c.shown + " Make-");
     }
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+class EndOfDayNotice : public ::testing::Test {
+protected:
+    EndOfDayNotice() {
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        t.clock.set(2026, 3, 10, 15 * 3600.0);
+        RunMonthMaintenance(t.s);
+        t.s.playerRecordNumber = 1;  // the caller's record is known, but this ending never saves it
+    }
+    testing::TestSession t;
+};
+
+TEST_F(EndOfDayNotice, SaysWhyAndEndsWithoutSaving) {
+    // The session end clears the screen: read what the caller was sent.
+    t.makeRemote();
+    struct Case {
+        int16_t allowed, taken;
+        const char* line;
+    };
+    const Case cases[] = {{0, 0, "\x1b[10;30HAnd Used All Extra Days"},
+                          {2, 2, "\x1b[10;30HAnd Used All Extra Days"},
+                          {2, 1, "\x1b[10;23HAnd Have No Extra Days To Play"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        t.line.sent.clear();
+        t.s.extraDaysPerDay = c.allowed;
+        t.s.player.extraDaysToday = c.taken;
+        double before = t.clock.waited;
+        EXPECT_EQ(t.runToExit([&] { ShowEndOfDayNotice(t.s); }), 0);
+        EXPECT_EQ(t.s.exitReason, 2);
+        const std::string& sent = t.line.sent;
+        size_t notice = sent.find("You Have Played All Of Today's Hands");
+        size_t reason = sent.find(std::string("\x1b[0;36m\x1b[40m") + c.line);  // cyan on black
+        size_t closing = sent.find("Closing the");
+        EXPECT_LT(sent.find("\x1b[2J"), notice);  // on a cleared screen
+        ASSERT_NE(notice, std::string::npos);
+        ASSERT_NE(reason, std::string::npos);
+        EXPECT_LT(notice, reason);
+        EXPECT_LT(reason, closing);
+        EXPECT_NEAR(t.clock.waited - before, 5.0, 0.5);
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+    }
+}
+
+TEST_F(EndOfDayNotice, AKeyCutsTheWaitShort) {
+    t.keyboard.pressAt(t.clock.absolute() + 1.5, "x");
+    EXPECT_EQ(t.runToExit([&] { ShowEndOfDayNotice(t.s); }), 0);
+    EXPECT_NEAR(t.clock.waited, 1.5, 0.3);
+    EXPECT_EQ(t.s.exitReason, 2);
+}
+
+TEST(CalendarScreen, HeadingOnAClearedScreen) {
+    testing::TestSession t;
+    t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    t.clock.set(2026, 3, 10, 15 * 3600.0);
+    RunMonthMaintenance(t.s);
+    t.s.atTable = true;
+    t.s.player.dayMarks[0] = 'X';
+    PrintAt(t.s, "left over from the table", 21, 1, 7, 0, 0);
+    ShowCalendar(t.s, false);
+    EXPECT_FALSE(t.s.atTable);
+    EXPECT_NE(t.row(1).find("Quillon Draw Play Calendar"), std::string::npos);
+    EXPECT_EQ(t.row(21), std::string(80, ' '));
+    EXPECT_EQ(Cp437ToUtf8(t.row(19).substr(14, 1)), "╚");
+    EXPECT_EQ(t.row(6).substr(19, 4), " 1 X");
 }
 
 }  // namespace

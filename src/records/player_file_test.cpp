@@ -350,5 +350,55 @@ TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
     EXPECT_EQ(watched.modes.size(), 3u);
 }
 
+
+// A clock that tells the test each time the door waits.
+class WatchedClock : public testing::FakeClock {
+public:
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        FakeClock::waitForInput(seconds, fds);
+        ++waits;
+        if (onWait) onWait();
+    }
+    int waits = 0;
+    std::function<void()> onWait;
+};
+
+TEST_F(PlayerFile, ARefusedOpenIsRetriedUntilTheOtherNodeLetsGo) {
+    writeFile({Stored("OLD TIMER", "03-09-2026", "X")});
+    WatchedClock clock;
+    clock.set(2026, 3, 10, 9 * 3600.0);
+    SessionState b(t.console, t.keyboard, t.line, clock, t.files, t.random);
+    b.gameDir = t.s.gameDir;
+    b.localMode = true;
+    b.multiNode = true;
+    b.handsPerDay = 10;
+    b.callerName = "BORIS";
+    RunMonthMaintenance(b);
+
+    // Another node is adding a caller and holds the file against writers.
+    auto held = t.files.open(t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyWrite);
+    clock.onWait = [&] {
+        if (clock.waits == 3) held.reset();
+    };
+    FindOrCreatePlayer(b);
+    EXPECT_EQ(clock.waits, 3);
+    EXPECT_EQ(b.playerRecordNumber, 2);
+    EXPECT_EQ(b.shareRetryCount, 0);
+    EXPECT_EQ(TrimRight(record(2).name), "BORIS");
+
+    // A node that never lets go: the door gives up with "Permission denied" and writes nothing.
+    held = t.files.open(t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyWrite);
+    clock.onWait = nullptr;
+    b.callerName = "CARLA";
+    try {
+        FindOrCreatePlayer(b);
+        ADD_FAILURE() << "the refusal was not passed on";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, kErrPermissionDenied);
+    }
+    EXPECT_GE(clock.waits, 3 + 25);
+    EXPECT_EQ(file().size(), 2u * 93);
+}
+
 }  // namespace
 }  // namespace quill

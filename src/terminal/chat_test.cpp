@@ -5,7 +5,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "common/errors.h"
@@ -21,18 +20,6 @@ namespace {
 
 using quill::testing::FakeKeyboard;
 using quill::testing::TestSession;
-
-bool EndsSession(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ProgramExit&) {
-        return true;
-    } catch (const std::logic_error& e) {
-        if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
-        return true;
-    }
-    return false;
-}
 
 // The caller's terminal, enough of it to follow what the door sends: cursor positions, colours,
 // clear screen, erase to the end of the line, cursor forward, CR, LF and BS.
@@ -112,21 +99,9 @@ public:
     std::function<void()> onEscape;
 };
 
-bool TextLibraryBuilt() {
-    TestSession probe;
-    probe.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-    try {
-        ShowMessage(probe.s, 22, false);
-    } catch (const std::logic_error&) {
-        return false;
-    }
-    return true;
-}
-
 class ChatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TextLibraryBuilt()) GTEST_SKIP() << "the text library renderer is not in this build yet";
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.clock.keyboard = &kb;
         s.gameDir = t.dir.path();
@@ -318,14 +293,14 @@ TEST_F(ChatTest, ChatDuringALineFieldAndTheFieldGoesOn) {
 TEST_F(ChatTest, TimeRunsOutDuringTheChat) {
     s.endTime = s.startTime + 40;
     callerAt(1, "still here");
-    EXPECT_TRUE(EndsSession([&] { SysopChat(s); }));
+    EXPECT_EQ(t.runToExit([&] { SysopChat(s); }), 0);
     EXPECT_EQ(s.exitReason, kExitTimeLimit);
     EXPECT_NEAR(now(), 43200 + 41, 1.0);
 }
 
 TEST_F(ChatTest, CarrierDropsDuringTheChat) {
     t.line.dropCarrierAt(now() + 20);
-    EXPECT_TRUE(EndsSession([&] { SysopChat(s); }));
+    EXPECT_EQ(t.runToExit([&] { SysopChat(s); }), 0);
     EXPECT_EQ(s.exitReason, kExitCarrierDropped);
     EXPECT_NEAR(now(), 43200 + 20, 1.0);
 }

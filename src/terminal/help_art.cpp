@@ -136,7 +136,13 @@ void ShowTitleArt(SessionState& s) {
     if (!s.files.exists(path)) return;
 
     PrintAt(s, "", 1, 1, 16, 0, 0);
-    std::string art = ReadGameFile(s, path);
+    std::string art;
+    try {
+        art = ReadGameFile(s, path);
+    } catch (const RunTimeError& e) {
+        if (e.number != kErrFileNotFound) throw;
+        return;  // deleted since it was found: a missing picture is no error
+    }
     if (!art.empty()) art.pop_back();  // the end-of-file byte
     // The screen is already clear: the picture's own clear-screen goes.
     if (size_t at = art.find("\x1b[2J"); at != std::string::npos) art.erase(at, 4);

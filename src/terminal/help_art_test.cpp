@@ -385,6 +385,34 @@ TEST_F(TitleArtTest, WipeBlanksRowsOneToTwentyThreeAndLeavesTheStatusLines) {
     EXPECT_EQ(ts.row(24).substr(0, 15), "status line one");
 }
 
+// The shipped pictures fill rows 1 to 23 exactly: a 24th row or a line wider than 80 columns would
+// scroll the caller's screen. Both are framed, so the corners tell.
+TEST(TitleArtShipped, PicturesFitTheTextWindow) {
+    for (const char* name : {"QUILL-DR.ANS", "QUILL-DR.ASC"}) {
+        SCOPED_TRACE(name);
+        TestSession ts;
+        ts.installGameFile(QUILL_GAME_DIR, name);
+        std::string art = ts.dir.read(name);
+        ASSERT_GT(art.size(), 1000u);
+        EXPECT_LT(art.size(), 8192u);
+        EXPECT_EQ(art.back(), '\x1a');
+        EXPECT_EQ(art.find('\x1a'), art.size() - 1);
+        Console screen;
+        screen.setWindow(1, 23);
+        screen.writeAnsi(std::string_view(art).substr(0, art.size() - 1));
+        EXPECT_EQ(screen.cell(1, 1).ch, 0xC9);
+        EXPECT_EQ(screen.cell(1, 80).ch, 0xBB);
+        EXPECT_EQ(screen.cell(23, 1).ch, 0xC8);
+        EXPECT_EQ(screen.cell(23, 80).ch, 0xBC);
+        for (int c = 1; c <= 80; ++c) {
+            EXPECT_EQ(screen.cell(24, c).ch, ' ');
+            EXPECT_EQ(screen.cell(25, c).ch, ' ');
+        }
+        // The picture leaves the colours reset.
+        EXPECT_EQ(screen.attribute(), 7);
+    }
+}
+
 TEST(ScrollBlockTest, UpDownAndBlank) {
     struct Case {
         int lines;

@@ -121,6 +121,10 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
     std::string typed;
     bool defaultShown = false;
     int fieldRow = row, fieldCol = col;
+    if (row < 1) {  // no position given: the field starts at the cursor
+        fieldRow = s.console.cursorRow();
+        fieldCol = s.console.cursorCol();
+    }
 
     if (!text.empty() && row > 0) {
         std::string shown(text);
@@ -137,10 +141,10 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
         fieldRow = s.console.cursorRow();
         fieldCol = s.console.cursorCol();
     } else if (lineField) {
-        PrintAt(s, std::string(maxLen, ' '), row, col, -1, -1, 0);
-        s.console.gotoRC(row, col);
+        PrintAt(s, std::string(maxLen, ' '), fieldRow, fieldCol, -1, -1, 0);
+        s.console.gotoRC(fieldRow, fieldCol);
         s.console.showCursor(true);
-        SendToCaller(s, CursorSequence(row, col));
+        SendToCaller(s, CursorSequence(fieldRow, fieldCol));
     }
     int cursorCol = fieldCol + static_cast<int>(typed.size());
     // The caller's cursor may have been moved by a chat or a warning: the next echo positions it.

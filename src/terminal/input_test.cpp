@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,20 +17,6 @@ namespace {
 using quill::testing::TestSession;
 
 std::string Key2(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
-// Runs something that must end the session; true when it did (the reason is in s.exitReason).
-// The session end itself may still be a stand-in that refuses to run: that counts as ending too.
-bool EndsSession(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ProgramExit&) {
-        return true;
-    } catch (const std::logic_error& e) {
-        if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
-        return true;
-    }
-    return false;
-}
 
 class InputTest : public ::testing::Test {
 protected:
@@ -244,9 +229,11 @@ TEST_F(InputTest, SysopSendsTheCallerBack) {
     t.makeRemote();
     // Ctrl-F7 (scan 100) works as F10.
     t.keyboard.pressAt(t.clock.absolute() + 3, Key2(100));
-    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
     EXPECT_EQ(s.exitReason, kExitForcedOff);
     EXPECT_NE(t.line.sent.find("Sysop Forcing You Back To BBS"), std::string::npos);
+    EXPECT_NE(t.dir.read("QUILL-DR.LOG").find("Forced Off By Sysop"), std::string::npos);
+    EXPECT_TRUE(t.line.closed_);
 }
 
 // --- inactivity and the carrier ---------------------------------------------------------------
@@ -256,11 +243,12 @@ TEST_F(InputTest, SilenceFromBeforeMidnightEndsFiveMinutesLater) {
     s.startTime = NowSeconds(s);
     s.endTime = s.startTime + 3600;
     t.makeRemote();
-    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
     EXPECT_EQ(s.exitReason, kExitNoInput);
     EXPECT_NEAR(t.clock.absolute(), 86400 + 3 * 60, 1.0);
-    EXPECT_EQ(t.row(1).substr(0, 22), "No input in 5 minutes!");
-    EXPECT_NE(t.line.sent.find("No input in "), std::string::npos);
+    EXPECT_NE(t.line.sent.find("\x1b[1;1HNo input in \x1b[0;31m5\x1b[1;37m minutes! "), std::string::npos)
+        << t.line.sent;
+    EXPECT_NE(t.dir.read("QUILL-DR.LOG").find(" No-Input Time-Out\r\n"), std::string::npos);
 }
 
 TEST_F(InputTest, KeysPutTheInactivityLimitOff) {
@@ -282,7 +270,7 @@ TEST_F(InputTest, LocalSessionsNeverTimeOut) {
 TEST_F(InputTest, DroppedCarrierEndsTheWait) {
     t.makeRemote();
     t.line.dropCarrierAt(t.clock.absolute() + 30);
-    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
     EXPECT_EQ(s.exitReason, kExitCarrierDropped);
     EXPECT_NEAR(t.clock.absolute(), 86400 / 2 + 30, 1.0);
 }

@@ -256,6 +256,17 @@ TEST_F(OutputTest, PollingAfterOutputOverwritesTheLastInput) {
     EXPECT_EQ(t.s.lastInput, "z");  // not polled: left alone
 }
 
+TEST_F(OutputTest, LocalSessionPollsTheLocalKeyboardOnly) {
+    t.s.localMode = true;
+    t.s.pollAfterOutput = true;
+    t.line.receive("r");
+    t.keyboard.type("L");
+    PrintHere(t.s, "x", -1, -1);
+    EXPECT_EQ(t.s.lastInput, "L");
+    PrintHere(t.s, "x", -1, -1);
+    EXPECT_EQ(t.s.lastInput, "");
+}
+
 // --- ClearToLineEnd ----------------------------------------------------------------------------
 
 TEST_F(OutputTest, ClearToLineEndBlanksEachRowFromTheColumn) {
@@ -318,17 +329,11 @@ protected:
     void SetUp() override {
         OutputTest::SetUp();
         std::map<int, SourceMessage> lib;
-        lib[21] = {"carrier", CompileMessageSource("{F 12}Caller hung up")};
+        lib[21] = {"carrier", CompileMessageSource("{P 12,5}{F 12}Caller hung up")};
         t.dir.write("QUILL-DR.SLB", BuildLibrary(lib));
     }
-    // The session end that follows never returns; whatever it throws ends the call here.
-    void runUntilSessionEnds(const std::function<void()>& body) {
-        try {
-            body();
-            ADD_FAILURE() << "the session was expected to end";
-        } catch (...) {
-        }
-    }
+    // The session end that follows never returns: it ends the program.
+    void runUntilSessionEnds(const std::function<void()>& body) { EXPECT_EQ(t.runToExit(body), 0); }
 };
 
 TEST_F(CarrierTest, LostCarrierEndsTheSessionWithMessage21OnTheConsoleOnly) {
@@ -339,8 +344,8 @@ TEST_F(CarrierTest, LostCarrierEndsTheSessionWithMessage21OnTheConsoleOnly) {
     EXPECT_EQ(t.s.exitReason, kExitCarrierDropped);
     EXPECT_EQ(t.console.windowTop(), 1);
     EXPECT_EQ(t.console.windowBottom(), 25);
-    EXPECT_EQ(t.row(1).substr(0, 15), "Caller hung up ");
-    EXPECT_EQ(t.console.cell(1, 1).attr, 0x0C);
+    EXPECT_EQ(t.row(12).substr(4, 15), "Caller hung up ");
+    EXPECT_EQ(t.console.cell(12, 5).attr, 0x0C);
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row(r).find("after"), std::string::npos);
 }
 
@@ -361,7 +366,7 @@ TEST_F(CarrierTest, HangupSignalEndsEvenALocalSession) {
     runUntilSessionEnds([&] { CheckCarrier(t.s); });
     RequestHangupForTest(false);
     EXPECT_EQ(t.s.exitReason, kExitCarrierDropped);
-    EXPECT_EQ(t.row(1).substr(0, 14), "Caller hung up");
+    EXPECT_EQ(t.row(12).substr(4, 14), "Caller hung up");
 }
 
 }  // namespace

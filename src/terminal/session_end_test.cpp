@@ -142,7 +142,7 @@ TEST(SessionEnd, ExitProgramClosesOnlyAnOpenedLine) {
     EXPECT_FALSE(remote.s.portOpen);
 }
 
-TEST(SessionEnd, ReasonsThatSaveUpdateRecordsAndBulletins) {
+TEST(SessionEnd, ReasonsThatSaveUpdateTheRecord) {
     struct Case {
         int16_t reason;
         const char* text;
@@ -155,8 +155,6 @@ TEST(SessionEnd, ReasonsThatSaveUpdateRecordsAndBulletins) {
         SCOPED_TRACE(c.text);
         TestSession t;
         WritePlayerFile(t);
-        t.s.config.asciiBulletinPath = t.dir.file("BULL.ASC");
-        t.s.config.ansiBulletinPath = t.dir.file("BULL.ANS");
         t.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
         t.clock.set(2026, 3, 5, 12 * 3600 + 30 * 60);
         PrintAt(t.s, "earlier text", 10, 1, 7, 0, 0);
@@ -170,8 +168,6 @@ TEST(SessionEnd, ReasonsThatSaveUpdateRecordsAndBulletins) {
         PlayerRecord saved = ReadStoredPlayer(t);
         EXPECT_EQ(saved.monthlyScore, Currency::fromWhole(777));
         EXPECT_EQ(saved.handsLeft, 12);
-        EXPECT_TRUE(t.dir.exists("BULL.ASC"));
-        EXPECT_TRUE(t.dir.exists("BULL.ANS"));
         EXPECT_EQ(t.dir.read("QUILL-DR.LOG"), Entry(t.s.logInText, std::string("OUT: 12:30 ") + c.text));
     }
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,6 @@ namespace {
 using quill::testing::TestSession;
 
 constexpr uint8_t kGrey = 0x70;
-
-bool EndsSession(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ProgramExit&) {
-        return true;
-    } catch (const std::logic_error& e) {
-        if (std::string(e.what()).find("not built yet") == std::string::npos) throw;
-        return true;
-    }
-    return false;
-}
 
 class StatusTest : public ::testing::Test {
 protected:
@@ -186,9 +173,13 @@ TEST_F(StatusTest, TimeUsedUpEndsTheSession) {
     s.doorPhase = 2;
     startWith(90);
     t.line.receiveAt(t.clock.absolute() + 200, "x");
-    EXPECT_TRUE(EndsSession([&] { ReadKey(s, kFilterAny); }));
+    EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
     EXPECT_EQ(s.exitReason, kExitTimeLimit);
     EXPECT_NEAR(t.clock.absolute(), 43200 + 90, 1.0);
+    const size_t message = t.line.sent.find("Time Limit Exceeded");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_NE(t.line.sent.rfind("\x1b[2J", message), std::string::npos);  // shown on a cleared screen
+    EXPECT_NE(t.dir.read("QUILL-DR.LOG").find("OUT: 12:01 Time Limit Exceeded"), std::string::npos);
 }
 
 TEST_F(StatusTest, TimeUsedUpDuringStartUpOnlyRecordsTheReason) {
@@ -350,7 +341,9 @@ TEST_F(StatusTest, KeyboardIndicatorToggles) {
 TEST_F(StatusTest, ForceBackToBBSTellsTheCaller) {
     t.makeRemote();
     s.exitReason = kExitForcedOff;
-    EXPECT_TRUE(EndsSession([&] { ForceBackToBBS(s); }));
+    EXPECT_EQ(t.runToExit([&] { ForceBackToBBS(s); }), 0);
+    EXPECT_NE(t.dir.read("QUILL-DR.LOG").find("Forced Off By Sysop"), std::string::npos);
+    EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));  // the record is not written back on this path
     EXPECT_EQ(t.row(12).substr(23, 33), "* Sysop Forcing You Back To BBS *");
     EXPECT_NE(t.line.sent.find("\x1b[1;33m\x1b[40m" + CursorSequence(12, 24) +
                                "* \x1b[1;37mSysop Forcing You Back To BBS\x1b[1;33m *"),

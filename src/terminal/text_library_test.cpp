@@ -353,6 +353,8 @@ TEST_F(TextLibraryTest, ShippedCarrierMessageIsShown) {
     std::string all;
     for (int r = 1; r <= 23; ++r) all += t.row(r);
     EXPECT_NE(all.find("carrier"), std::string::npos);
+    // The session end that follows writes its notices on rows 1, 3 and 5.
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(t.row(r), std::string(80, ' ')) << "row " << r;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ PAGES = [
         "Five jokers are shuffled in, and they are NOT wild: a joker never helps",
         "a straight, a flush, or three or four of a kind, and two jokers are no",
         "pair. But three of a kind with two jokers beside it is a FULL HOUSE.",
-        "Five jokers in one hand: BANKRUPT! (about one deal in four million)",
+        "Five jokers in one hand: BANKRUPT! All your money is gone at once.",
     ],
     [
         heading("YOUR MONEY"),

@@ -1,0 +1,155 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "common/errors.h"
+#include "testing/fakes.h"
+
+namespace quill {
+namespace {
+
+using testing::TempDir;
+
+// The error number an open throws, or 0 when it succeeds.
+int OpenError(FileSystem& fs, const std::string& path, OpenMode mode, ShareMode share) {
+    try {
+        fs.open(path, mode, share);
+        return 0;
+    } catch (const RunTimeError& e) {
+        return e.number;
+    }
+}
+
+TEST(PosixFiles, OpenFailuresGiveTheDoorsErrorNumbers) {
+    TempDir dir;
+    PosixFileSystem fs;
+    ::mkdir(dir.file("sub").c_str(), 0775);
+    struct Case {
+        const char* name;
+        std::string path;
+        OpenMode mode;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing file", dir.file("NOPE.DAT"), OpenMode::Read, kErrFileNotFound},
+        {"missing folder, writing", dir.file("nodir/NEW.DAT"), OpenMode::ReadWrite, kErrPathNotFound},
+        {"missing folder, appending", dir.file("nodir/X.LOG"), OpenMode::Append, kErrPathNotFound},
+        {"a folder is no file", dir.file("sub"), OpenMode::Read, kErrBadFileName},
+        {"empty name", "", OpenMode::Read, kErrBadFileName},
+        {"a name with NUL", std::string("A\0B", 3), OpenMode::ReadWrite, kErrBadFileName},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(OpenError(fs, t.path, t.mode, ShareMode::None), t.error);
+        EXPECT_EQ(OpenError(fs, t.path, t.mode, ShareMode::DenyNone), t.error);
+    }
+    EXPECT_FALSE(fs.exists(dir.file("sub")));
+    EXPECT_FALSE(fs.exists(dir.file("NOPE.DAT")));
+}
+
+TEST(PosixFiles, ShareModesConflictEvenWithinOneProcess) {
+    struct Case {
+        const char* name;
+        OpenMode firstMode;
+        ShareMode first;
+        OpenMode secondMode;
+        ShareMode second;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"two shared readers", OpenMode::Read, ShareMode::DenyNone, OpenMode::Read, ShareMode::DenyNone, false},
+        {"shared reader, then exclusive", OpenMode::Read, ShareMode::DenyNone, OpenMode::ReadWrite, ShareMode::Exclusive, true},
+        {"exclusive, then shared reader", OpenMode::ReadWrite, ShareMode::Exclusive, OpenMode::Read, ShareMode::DenyNone, true},
+        {"exclusive twice", OpenMode::ReadWrite, ShareMode::Exclusive, OpenMode::ReadWrite, ShareMode::Exclusive, true},
+        {"exclusive, then a shared writer", OpenMode::ReadWrite, ShareMode::Exclusive, OpenMode::ReadWrite, ShareMode::DenyNone, true},
+        {"single-node opens take no locks", OpenMode::ReadWrite, ShareMode::None, OpenMode::ReadWrite, ShareMode::Exclusive, false},
+        {"nor are they refused", OpenMode::ReadWrite, ShareMode::Exclusive, OpenMode::ReadWrite, ShareMode::None, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        TempDir dir;
+        PosixFileSystem fs;
+        dir.write("QUILL-DR.DAT", "data");
+        const std::string path = dir.file("QUILL-DR.DAT");
+        {
+            auto held = fs.open(path, t.firstMode, t.first);
+            EXPECT_EQ(OpenError(fs, path, t.secondMode, t.second), t.refused ? kErrPermissionDenied : 0);
+        }
+        // Closing drops the lock.
+        EXPECT_EQ(OpenError(fs, path, t.secondMode, t.second), 0);
+    }
+}
+
+TEST(PosixFiles, RefusedReplaceLeavesTheFileAlone) {
+    TempDir dir;
+    PosixFileSystem fs;
+    dir.write("QUILL-DR.CHP", "precious record");
+    const std::string path = dir.file("QUILL-DR.CHP");
+    {
+        auto reader = fs.open(path, OpenMode::Read, ShareMode::DenyNone);
+        EXPECT_EQ(OpenError(fs, path, OpenMode::Replace, ShareMode::Exclusive), kErrPermissionDenied);
+        EXPECT_EQ(reader->readAll(), "precious record");
+    }
+    {
+        auto w = fs.open(path, OpenMode::Replace, ShareMode::Exclusive);
+        EXPECT_EQ(w->size(), 0);  // replaced once it may be
+        w->writeAt(0, "new", 3);
+    }
+    EXPECT_EQ(dir.read("QUILL-DR.CHP"), "new");
+}
+
+TEST(PosixFiles, RecordsAreReadAndWrittenAtTheirOffsets) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const std::string path = dir.file("QUILL-DR.DAT");
+    const std::string second(93, 'B');
+    {
+        auto f = fs.open(path, OpenMode::ReadWrite, ShareMode::DenyNone);  // created when missing
+        EXPECT_EQ(f->size(), 0);
+        f->writeAt(93, second.data(), second.size());  // record 2 first: record 1 reads as zeros
+        EXPECT_EQ(f->size(), 186);
+        std::string buf(93, 'x');
+        EXPECT_EQ(f->readAt(0, buf.data(), buf.size()), 93u);
+        EXPECT_EQ(buf, std::string(93, '\0'));
+        EXPECT_EQ(f->readAt(93, buf.data(), buf.size()), 93u);
+        EXPECT_EQ(buf, second);
+        EXPECT_EQ(f->readAt(150, buf.data(), buf.size()), 36u);  // short at the end
+        EXPECT_EQ(f->readAt(186, buf.data(), buf.size()), 0u);
+        f->writeAt(0, "A", 1);
+        f->append("C", 1);
+    }
+    auto f = fs.open(path, OpenMode::Read, ShareMode::None);
+    const std::string all = f->readAll();
+    ASSERT_EQ(all.size(), 187u);
+    EXPECT_EQ(all[0], 'A');
+    EXPECT_EQ(all.substr(93, 93), second);
+    EXPECT_EQ(all.back(), 'C');
+}
+
+TEST(PosixFiles, AppendingKeepsWhatIsThere) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const std::string path = dir.file("QUILL-DR.LOG");
+    dir.write("QUILL-DR.LOG", "first\r\n");
+    for (const char* line : {"second\r\n", "third\r\n"}) {
+        auto f = fs.open(path, OpenMode::Append, ShareMode::DenyNone);
+        f->append(line, std::char_traits<char>::length(line));
+    }
+    EXPECT_EQ(dir.read("QUILL-DR.LOG"), "first\r\nsecond\r\nthird\r\n");
+}
+
+TEST(PosixFiles, RemoveAndExists) {
+    TempDir dir;
+    PosixFileSystem fs;
+    dir.write("QUILL-DR.TMP", "");
+    EXPECT_TRUE(fs.exists(dir.file("QUILL-DR.TMP")));
+    fs.remove(dir.file("QUILL-DR.TMP"));
+    EXPECT_FALSE(fs.exists(dir.file("QUILL-DR.TMP")));
+    EXPECT_NO_THROW(fs.remove(dir.file("QUILL-DR.TMP")));  // already gone: no error
+}
+
+}  // namespace
+}  // namespace quill
