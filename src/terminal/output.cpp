@@ -139,11 +139,13 @@ void CheckCarrier(SessionState& s) {
         if (!s.portOpen || s.localMode) return;
         if (!s.line.carrierLost()) return;
     }
-    s.exitReason = kExitCarrierDropped;  // set first: the session end's own output must not re-enter
     s.localMode = true;  // nothing more is sent, so nothing below can come back here
+    // Once the session is already ending (or an error is being reported), the caller's departure
+    // only stops the sending: the ending under way keeps its own reason and what it saves.
+    if (s.sessionEnding || s.errorReported) return;
+    s.exitReason = kExitCarrierDropped;
     s.console.setWindow(1, 25);
     ShowMessage(s, 21, true);
-    s.exitReason = kExitCarrierDropped;
     EndSession(s);
 }
 
