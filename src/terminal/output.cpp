@@ -108,6 +108,9 @@ void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, i
 }
 
 void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow) {
+    // Past the last column there is nothing to blank; a terminal would clamp the position to
+    // column 80 and blank that cell, which the local screen would not.
+    if (col > 80) return;
     for (int r = fromRow; r <= toRow; ++r) {
         if (!s.localMode) {
             CheckCarrier(s);
