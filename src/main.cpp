@@ -20,12 +20,22 @@
 
 namespace {
 
+// With the FOSSIL word the BBS hands the caller over on standard input and output, which then are
+// the caller's line, not the sysop's screen. SETUP, EDIT and LOCAL put nobody on the line.
+bool CallerOnStandardIo(const std::string& tail) {
+    std::string upper;
+    for (char c : tail) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    auto has = [&](const char* word) { return upper.find(word) != std::string::npos; };
+    return has("FOSSIL") && !has("SETUP") && !has("EDIT") && !has("LOCAL");
+}
+
 // Runs one session. The platform objects live in here, so that whichever way the session ends
 // (its exit code, or an exception on its way to main) the sysop's terminal is put back first:
 // the view leaves the picture and shows the cursor, then the keyboard ends raw mode.
 int RunSession(const std::string& tail) {
     using namespace quill;
-    const bool sysopTerminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    const bool sysopTerminal =
+        ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !CallerOnStandardIo(tail);
 
     Console console;
     NullKeyboard noKeyboard;

@@ -93,6 +93,7 @@ struct SessionState {
 
     // --- session end and errors -------------------------------------------------------------
     int16_t exitReason = 0;
+    bool sessionEnding = false;  // EndSession is running: a lost carrier only stops the sending
     int16_t shareRetryCount = 0;
     bool errorReported = false;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/exit_reason.h"
 #include "testing/fakes.h"
@@ -190,6 +191,47 @@ TEST_F(PokerTable, RedrawAndColourToggleKeepThePreparedHand) {
     EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(500 - 10 + 10000));
     // Hearts are drawn in black for the monochrome caller.
     EXPECT_NE(sent().find("\x1b[0;30m\x1b[47m\x1b[4;41H2\x03"), std::string::npos);
+}
+
+// The five faces of the last deal as the caller received them.
+std::string LastFaces(const std::string& out) {
+    std::string faces;
+    for (int col = 41; col <= 65; col += 6)
+        for (int row = 4; row <= 6; ++row) {
+            const std::string at = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+            const size_t p = out.rfind(at);
+            faces += p == std::string::npos ? "?????" : out.substr(p + at.size(), 5);
+        }
+    return faces;
+}
+
+TEST(PokerTableHelp, HelpRedrawsTheTableAndKeepsThePreparedHand) {
+    // Two sessions on the same numbers: one reads the help page between its two deals.
+    const std::vector<double> numbers{0.11, 0.52, 0.93, 0.34, 0.75, 0.16, 0.67};
+    TableSession plain, helped;
+    for (TableSession* ts : {&plain, &helped}) {
+        ts->t.random = ScriptedRandom(numbers);
+        ts->t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.HPS");
+    }
+    EXPECT_EQ(plain.play(" 8 QYN"), 0);
+    EXPECT_EQ(helped.play(" 8HA QYN"), 0);
+
+    EXPECT_EQ(LastFaces(helped.sent()), LastFaces(plain.sent()));
+    EXPECT_EQ(helped.t.random.draws, plain.t.random.draws);
+    EXPECT_EQ(helped.t.s.player.monthlyScore, plain.t.s.player.monthlyScore);
+
+    // After the help page: the template (with the card backs) again, counter 02, bet 5 highlighted.
+    const std::string& out = helped.sent();
+    const size_t help = out.find("\x1b[6;17H02");
+    ASSERT_NE(help, std::string::npos);
+    const size_t again = out.find("Winning Hand", help);
+    ASSERT_NE(again, std::string::npos);
+    const size_t counter = out.find("\x1b[6;17H02", again);
+    const size_t bet = out.find("\x1b[1;31m\x1b[40m\x1b[9;13H 5", again);
+    EXPECT_NE(counter, std::string::npos);
+    EXPECT_NE(bet, std::string::npos);
+    EXPECT_NE(out.find("\x1b[4;41H\xb1\xb1\xb1\xb1\xb1", help), std::string::npos);
+    EXPECT_EQ(helped.t.s.betLevel, 2);
 }
 
 TEST_F(PokerTable, ABankruptCallerIsGivenFiveHundred) {

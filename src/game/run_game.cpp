@@ -49,7 +49,12 @@ void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
     RunMonthMaintenance(s);
     FindOrCreatePlayer(s);
     MainMenu(s);
+    AfterMainMenu(s);
+}
 
+}  // namespace
+
+void AfterMainMenu(SessionState& s) {
     if (s.mayPlayToday) PlayTable(s);
 
     s.enteredAfterPlaying = true;
@@ -64,8 +69,6 @@ void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
     }
     ShowEndOfDayNotice(s);
 }
-
-}  // namespace
 
 void RunGame(SessionState& s) {
     try {

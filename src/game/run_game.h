@@ -10,4 +10,8 @@ void MainMenu(SessionState& s);
 void ConfirmMenuQuit(SessionState& s);
 [[noreturn]] void EndOfPlay(SessionState& s);
 
+// What follows the main menu: the table when the caller may play today, otherwise the offer of
+// an extra day or the end-of-day notice. Never returns.
+[[noreturn]] void AfterMainMenu(SessionState& s);
+
 }  // namespace quill

@@ -122,5 +122,58 @@ TEST_F(MainMenuTest, EndOfPlayWithoutTheCard) {
     EXPECT_EQ(t.s.exitReason, kExitNormal);
 }
 
+TEST_F(MainMenuTest, ACallerWhoHasPlayedTodayIsOfferedWhatIsLeft) {
+    const std::string missed = "You've Played Today, But Have Missed Days Available";
+    const std::string ahead = "You've Played Today, But Can Play Days Ahead";
+    struct Case {
+        const char* what;
+        int16_t extraTaken, extraPerDay, missedDays, aheadDays, today, aheadFrom;
+        const std::string* notice;  // null: the end-of-day notice
+    };
+    const Case cases[] = {
+        {"a missed day", 0, 1, 1, 0, 12, 31, &missed},
+        {"extra days used up", 1, 1, 3, 5, 12, 1, nullptr},
+        {"no extra days configured", 0, 0, 1, 0, 12, 31, nullptr},
+        {"play-ahead not open yet", 0, 1, 0, 6, 20, 25, nullptr},
+        {"play-ahead open", 0, 1, 0, 6, 25, 25, &ahead},
+        {"missed days come first", 0, 2, 2, 4, 26, 25, &missed},
+        {"nothing left", 0, 1, 0, 0, 28, 25, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSession u;
+        u.makeRemote();
+        u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        u.clock.set(2026, 3, c.today, 12 * 3600.0);
+        u.s.doorPhase = 2;
+        u.s.startTime = 12 * 3600;
+        u.s.endTime = u.s.startTime + 3600;
+        u.s.lastActivity = u.s.startTime;
+        u.s.mayPlayToday = false;
+        u.s.player.extraDaysToday = c.extraTaken;
+        u.s.extraDaysPerDay = c.extraPerDay;
+        u.s.missedDayCount = c.missedDays;
+        u.s.aheadDayCount = c.aheadDays;
+        u.s.todayDay = c.today;
+        u.s.playAheadStartDay = c.aheadFrom;
+        u.line.receiveAt(u.clock.absolute() + 5, "N");
+        EXPECT_EQ(u.runToExit([&] { AfterMainMenu(u.s); }), 0);
+        EXPECT_TRUE(u.s.enteredAfterPlaying);
+        const std::string& out = u.line.sent;
+        const bool endOfDay = out.find("Extra Days") != std::string::npos;  // the notice's last line
+        EXPECT_EQ(endOfDay, c.notice == nullptr);
+        if (endOfDay) {
+            EXPECT_EQ(u.s.exitReason, kExitAlreadyPlayed);
+        }
+        for (const std::string* m : {&missed, &ahead}) {
+            const bool shown = out.find(*m) != std::string::npos;
+            EXPECT_EQ(shown, m == c.notice) << *m;
+            if (m == c.notice) {
+                EXPECT_NE(out.find("\x1b[2;" + std::string(m == &missed ? "15H" : "18H") + *m), std::string::npos);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quill

@@ -96,7 +96,14 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
     int fd = ::open(path.c_str(), flags, 0664);
     if (fd < 0) {
         int e = errno;
-        if (e == ENOENT && mode != OpenMode::Read) throw RunTimeError(kErrPathNotFound);
+        if (e == ENOENT) {
+            // A missing folder is "path not found"; a missing file in an existing folder "file not found".
+            size_t slash = path.find_last_of('/');
+            std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+            struct stat dst{};
+            bool folderExists = ::stat(folder.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
+            throw RunTimeError(folderExists && mode == OpenMode::Read ? kErrFileNotFound : kErrPathNotFound);
+        }
         throw RunTimeError(ErrorNumberFromErrno(e));
     }
     struct stat st{};

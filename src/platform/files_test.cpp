@@ -35,6 +35,7 @@ TEST(PosixFiles, OpenFailuresGiveTheDoorsErrorNumbers) {
     };
     const Case cases[] = {
         {"missing file", dir.file("NOPE.DAT"), OpenMode::Read, kErrFileNotFound},
+        {"missing folder, reading", dir.file("nodir/OLD.DAT"), OpenMode::Read, kErrPathNotFound},
         {"missing folder, writing", dir.file("nodir/NEW.DAT"), OpenMode::ReadWrite, kErrPathNotFound},
         {"missing folder, appending", dir.file("nodir/X.LOG"), OpenMode::Append, kErrPathNotFound},
         {"a folder is no file", dir.file("sub"), OpenMode::Read, kErrBadFileName},

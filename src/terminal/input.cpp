@@ -169,9 +169,12 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
             int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
             int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
             bool visible = s.console.cursorVisible();
+            bool shown = s.atTable;  // away from the table the warning is dropped unseen
             ShowTimeWarning(s);
-            PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
-            s.console.showCursor(visible);
+            if (shown) {
+                PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
+                s.console.showCursor(visible);
+            }
         }
 
         std::string local = ReadLocalKey(s);

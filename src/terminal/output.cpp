@@ -108,6 +108,9 @@ void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, i
 }
 
 void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow) {
+    // Past the last column there is nothing to blank; a terminal would clamp the position to
+    // column 80 and blank that cell, which the local screen would not.
+    if (col > 80) return;
     for (int r = fromRow; r <= toRow; ++r) {
         if (!s.localMode) {
             CheckCarrier(s);
@@ -139,11 +142,13 @@ void CheckCarrier(SessionState& s) {
         if (!s.portOpen || s.localMode) return;
         if (!s.line.carrierLost()) return;
     }
-    s.exitReason = kExitCarrierDropped;  // set first: the session end's own output must not re-enter
     s.localMode = true;  // nothing more is sent, so nothing below can come back here
+    // Once the session is already ending (or an error is being reported), the caller's departure
+    // only stops the sending: the ending under way keeps its own reason and what it saves.
+    if (s.sessionEnding || s.errorReported) return;
+    s.exitReason = kExitCarrierDropped;
     s.console.setWindow(1, 25);
     ShowMessage(s, 21, true);
-    s.exitReason = kExitCarrierDropped;
     EndSession(s);
 }
 

@@ -293,9 +293,11 @@ TEST_F(OutputTest, ColumnBelowOneBlanksOneRowOnly) {
     ClearToLineEnd(t.s, 5, 0, 5);
     EXPECT_EQ(t.row(5), std::string(80, ' '));
     EXPECT_EQ(t.row(6), std::string(80, 'y'));
-    // Beyond column 80 there is nothing to blank locally.
+    // Beyond column 80 there is nothing to blank, on either side.
+    t.line.sent.clear();
     ClearToLineEnd(t.s, 6, 81, 6);
     EXPECT_EQ(t.row(6), std::string(80, 'y'));
+    EXPECT_EQ(t.line.sent, "");
 }
 
 TEST_F(OutputTest, ClearingTheWholeLastRowDoesNotScroll) {

@@ -41,6 +41,7 @@ std::string ClockText(double secondsOfDay, bool withSeconds) {
 }
 
 void EndSession(SessionState& s) {
+    s.sessionEnding = true;
     int reason = s.exitReason;
     bool saves = !(reason == kExitAlreadyPlayed || reason == kExitQuitBeforePlaying || reason == kExitNoAnsi ||
                    reason == kExitRefusedTimeAdjustment);

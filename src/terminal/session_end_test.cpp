@@ -188,6 +188,28 @@ TEST(SessionEnd, HangupEndsLikeADroppedCarrier) {
     EXPECT_TRUE(t.line.closed_);
 }
 
+TEST(SessionEnd, CallerLeavingDuringTheEndKeepsItsReasonAndSavesNothing) {
+    // The caller quits at the menu; the carrier (or the BBS's hang-up signal) goes while the
+    // closing lines are written. The quit is what the log records, and the record stays untouched.
+    for (bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "hang-up signal" : "carrier");
+        HangupGuard guard;
+        TestSession t;
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        t.makeRemote();
+        WritePlayerFile(t);
+        t.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 38400 Color";
+        t.s.exitReason = kExitQuitBeforePlaying;
+        if (bySignal) RequestHangupForTest(true);
+        else t.line.dropCarrier();
+        EXPECT_EQ(t.runToExit([&] { EndSession(t.s); }), 0);
+        EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+        EXPECT_EQ(ReadStoredPlayer(t).monthlyScore, Currency::fromWhole(500));
+        std::string log = t.dir.read("QUILL-DR.LOG");
+        EXPECT_EQ(log, Entry(t.s.logInText, "OUT: 12:00 Quit Before Playing")) << log;
+    }
+}
+
 // A clock that lets another node's lock go after a number of one-second waits.
 class ReleasingClock : public testing::FakeClock {
 public:
