@@ -197,6 +197,29 @@ TEST(ProgramGame, QuitMidDayGivesTheHandBackAndTheNextSessionContinuesTheDay) {
     EXPECT_EQ(ReadLog(dir).lines.size(), 6u);
 }
 
+// A longer day at a bet of 10, so that more kinds of hands come up (40 losses cannot empty 500).
+TEST(ProgramGame, FortyDealsAtHighBetsArePaidByTheRules) {
+    ConfigLines cfg;
+    cfg.handsPerDay = "40";
+    cfg.extraDaysPerDay = "0";
+    GameDir dir(cfg);
+    Door d(dir, AtNoon("5551212"));
+    ASSERT_TRUE(PassAnyKey(d)) << d.dump();
+    ASSERT_TRUE(EnterTable(d)) << d.dump();
+    ASSERT_TRUE(d.waitForTextAt(6, 17, "01 OF 40", 15)) << d.dump();
+    long long bankroll = 500;
+    SelectBet(d, 1, 3);
+    for (int hand = 1; hand <= 40; ++hand) {
+        bankroll = PlayOneHand(d, hand, 40, 10, bankroll);
+        if (HasFailure()) return;
+    }
+    ASSERT_TRUE(GameFinishedShown(d)) << d.dump();
+    ASSERT_TRUE(AnswerNoUntilExit(d)) << d.dump();
+    auto players = ReadPlayerFile(dir);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].monthlyScore, bankroll * 10000);
+}
+
 TEST(ProgramGame, SameSeedDealsTheSameCards) {
     std::vector<std::vector<FaceCard>> runs;
     for (int run = 0; run < 2; ++run) {
