@@ -103,7 +103,7 @@ void SysopChat(SessionState& s) {
         std::string sysopKey = ReadLocalKey(s);
         std::string callerKey = s.localMode ? std::string() : ReadRemoteByte(s);
         if (sysopKey.empty() && callerKey.empty()) {
-            WaitForInput(s, UntilNextSecond(s));
+            WaitForInput(s, UntilNextCheck(s));
             continue;
         }
         if (sysopKey == "\x1b") break;

@@ -5,6 +5,7 @@
 // the line) until a key may be waiting or the next check is due.
 #include "terminal/input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -93,10 +94,27 @@ bool PassesFilter(char key, int filter) {
 
 int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(std::lround(s.clock.timeOfDay())); }
 
-double UntilNextSecond(SessionState& s) {
-    double t = s.clock.timeOfDay();
-    double next = std::floor(t + 0.5) + 0.5;  // where the rounded value changes
-    return next - t + 0.001;                   // a little past it
+double UntilNextCheck(SessionState& s) {
+    const double t = s.clock.timeOfDay();
+    const int32_t now = static_cast<int32_t>(std::lround(t));
+    // The time display (and the end of the caller's time) changes only when the whole minutes
+    // left change: when the seconds left drop below the next multiple of 60.
+    int32_t n = now;
+    if (!s.multiNode && n < s.startTime) n += 86400;
+    const int32_t left = s.endTime - n;
+    int32_t wait = ((left % 60) + 60) % 60 + 1;
+    // A silent caller is timed out after 300 seconds.
+    if (!s.localMode) {
+        int32_t idle = now - s.lastActivity;
+        if (idle < 0) idle += 86400;
+        wait = std::min(wait, std::max<int32_t>(1, 300 - idle));
+        // A line without a descriptor to watch cannot wake the wait when its carrier drops:
+        // look at it every second instead.
+        if (s.portOpen && s.line.pollFd() < 0) wait = 1;
+    }
+    // The rounded clock reaches now + wait half a second before that whole second.
+    const double until = static_cast<double>(now + wait) - 0.5 - t + 0.001;
+    return until > 0.001 ? until : 0.001;
 }
 
 std::string ReadLocalKey(SessionState& s) { return s.keyboard.readKey(); }
@@ -196,7 +214,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
         if (key.empty()) {
             // Something was handled this pass: look again at once. Otherwise wait for a key or the
             // next second, when the clock, the time left and the inactivity limit are checked again.
-            if (local.empty()) WaitForInput(s, UntilNextSecond(s));
+            if (local.empty()) WaitForInput(s, UntilNextCheck(s));
             continue;
         }
 

@@ -27,8 +27,9 @@ void WaitForInput(SessionState& s, double seconds);
 // Time of day rounded to whole seconds.
 int32_t NowSeconds(SessionState& s);
 
-// Seconds until NowSeconds next changes: how long a wait may last before the clock, the time left
-// and the inactivity limit need looking at again.
-double UntilNextSecond(SessionState& s);
+// How long a wait for a key may last before something needs looking at again: the next change of
+// the whole minutes left (the time display, the warning, the end of the caller's time) or the
+// inactivity limit of a remote caller.
+double UntilNextCheck(SessionState& s);
 
 }  // namespace quill

@@ -267,6 +267,29 @@ TEST_F(InputTest, LocalSessionsNeverTimeOut) {
     EXPECT_EQ(s.lastInput, "z");
 }
 
+TEST_F(InputTest, AnIdlePromptWakesOnlyWhenTheMinutesLeftChange) {
+    // Local session at a prompt for ten minutes: the door sleeps from one change of the
+    // minutes left to the next (plus the waking key), never once a second.
+    s.lastShownMinutes = static_cast<int16_t>((s.endTime - NowSeconds(s)) / 60);
+    t.keyboard.pressAt(t.clock.absolute() + 600, "x");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.lastInput, "x");
+    EXPECT_LE(t.clock.waitCalls, 12);
+    EXPECT_EQ(s.minutesLeft, 50);
+
+    // A remote caller's silence is still timed out on the second.
+    TestSession remote;
+    remote.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    remote.makeRemote();
+    remote.s.doorPhase = 2;
+    remote.s.startTime = NowSeconds(remote.s);
+    remote.s.endTime = remote.s.startTime + 3600;
+    const double start = remote.clock.absolute();
+    EXPECT_EQ(remote.runToExit([&] { ReadKey(remote.s, kFilterAny); }), 0);
+    EXPECT_EQ(remote.s.exitReason, kExitNoInput);
+    EXPECT_NEAR(remote.clock.absolute() - start, 300, 1.0);
+}
+
 TEST_F(InputTest, DroppedCarrierEndsTheWait) {
     t.makeRemote();
     t.line.dropCarrierAt(t.clock.absolute() + 30);

@@ -96,6 +96,7 @@ Date FakeClock::date() {
 
 void FakeClock::waitForInput(double seconds, const std::vector<int>&) {
     if (!(seconds > 0)) seconds = 0;
+    ++waitCalls;
     double target = abs_ + seconds;
     for (double next : {keyboard ? keyboard->nextKeyTime() : -1.0, line ? line->nextByteTime() : -1.0})
         if (next > abs_ && next < target) target = next;

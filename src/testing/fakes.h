@@ -82,6 +82,7 @@ public:
     FakeKeyboard* keyboard = nullptr;
     FakeLine* line = nullptr;
     double waited = 0;            // total seconds spent in waits
+    int waitCalls = 0;            // how often the door waited
     double runawayLimit = 86400;  // waits beyond this throw: a test that would hang fails instead
 
 private:
