@@ -94,6 +94,8 @@ bool PassesFilter(char key, int filter) {
 
 int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(std::lround(s.clock.timeOfDay())); }
 
+constexpr int32_t kLongestSleep = 5;  // seconds
+
 double UntilNextCheck(SessionState& s) {
     const double t = s.clock.timeOfDay();
     const int32_t now = static_cast<int32_t>(std::lround(t));
@@ -103,6 +105,8 @@ double UntilNextCheck(SessionState& s) {
     if (!s.multiNode && n < s.startTime) n += 86400;
     const int32_t left = s.endTime - n;
     int32_t wait = ((left % 60) + 60) % 60 + 1;
+    // The wall clock may be set while the door sleeps: never sleep more than a few seconds.
+    wait = std::min(wait, kLongestSleep);
     // A silent caller is timed out after 300 seconds.
     if (!s.localMode) {
         int32_t idle = now - s.lastActivity;

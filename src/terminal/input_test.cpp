@@ -268,13 +268,13 @@ TEST_F(InputTest, LocalSessionsNeverTimeOut) {
 }
 
 TEST_F(InputTest, AnIdlePromptWakesOnlyWhenTheMinutesLeftChange) {
-    // Local session at a prompt for ten minutes: the door sleeps from one change of the
-    // minutes left to the next (plus the waking key), never once a second.
+    // Local session at a prompt for ten minutes: the door sleeps until the minutes left change,
+    // a few seconds at most (the wall clock may be set meanwhile), never just one second.
     s.lastShownMinutes = static_cast<int16_t>((s.endTime - NowSeconds(s)) / 60);
     t.keyboard.pressAt(t.clock.absolute() + 600, "x");
     ReadKey(s, kFilterAny);
     EXPECT_EQ(s.lastInput, "x");
-    EXPECT_LE(t.clock.waitCalls, 12);
+    EXPECT_LE(t.clock.waitCalls, 140);
     EXPECT_EQ(s.minutesLeft, 50);
 
     // A remote caller's silence is still timed out on the second.
