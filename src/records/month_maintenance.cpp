@@ -1,18 +1,225 @@
 // Month maintenance at session start and the all-time champion check.
+//
+// The champion file (.CHP) holds one 90-byte record. Its monthDate tells which month and year the
+// player file belongs to; maintenanceDay is the day of the month on which maintenance last ran.
+// A session whose month or year differs from monthDate's rolls the month over, whatever the day:
+// after a pause of exactly a month or a year the same day of the month is a new month all the same.
+//
+// In multi-node operation the interlock file (.TMP) keeps two nodes from maintaining at once; a node
+// that meets it waits up to 15 seconds for the other node to finish and then gives up the session.
 #include "records/month_maintenance.h"
 
+#include <array>
+#include <optional>
+
+#include "common/exit_reason.h"
+#include "common/number.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "terminal/error_trap.h"
+#include "terminal/session_end.h"
 
 namespace quill {
+namespace {
 
-// Sets today's day of the month and the day being played. The champion file and the month
-// rollover are kept by the standings code, which is not in the door yet.
-void RunMonthMaintenance(SessionState& s) {
-    s.todayDay = static_cast<int16_t>(s.clock.date().day);
-    s.playDay = s.todayDay;
+constexpr char kInterlockLine[] = "Temp File For Multi-Node Maintenance.\r\n";
+
+ShareMode SharedMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+ShareMode ExclusiveMode(const SessionState& s) { return s.multiNode ? ShareMode::Exclusive : ShareMode::None; }
+
+// Record 1, or nothing when the file holds less than a whole record.
+std::optional<ChampionRecord> ReadChampion(File& f) {
+    std::array<uint8_t, ChampionRecord::kSize> b{};
+    if (f.readAt(0, b.data(), b.size()) < b.size()) return std::nullopt;
+    return ChampionRecord::decode(b.data());
 }
 
-// Called after every save of the caller's record. Does nothing until the champion file is kept.
-void UpdateAllTimeChampion(SessionState& s) { (void)s; }
+void WriteChampion(File& f, const ChampionRecord& c) {
+    auto b = c.encode();
+    f.writeAt(0, b.data(), b.size());
+}
+
+// The record of a newly started champion file: nobody has won anything yet, and the player file
+// belongs to the month of `today`.
+ChampionRecord NewChampionRecord(const Date& today) {
+    ChampionRecord c;
+    c.lastMonthName = PadText("No Champ", 30);
+    c.lastMonthScore = Currency{};
+    c.monthDate = today.text().substr(0, 2) + "-01-" + today.text().substr(6, 4);
+    c.reserved = 0;
+    c.allTimeName = PadText("Nobody", 30);
+    c.allTimeScore = Currency{};
+    c.maintenanceDay = static_cast<int16_t>(today.day);
+    return c;
+}
+
+// Whether the player file (as monthDate tells) belongs to the month and year of `today`. A damaged
+// date reads as month 0 or year 0 and so belongs to no month.
+bool SameMonth(const ChampionRecord& c, const Date& today) {
+    const std::string_view d = c.monthDate;
+    return LeadingNumber(d.substr(0, 2)) == today.month && LeadingNumber(d.substr(6, 4)) == today.year;
+}
+
+// Holds the interlock file of this node's maintenance. Should the maintenance fail half way, the
+// file goes with the failure: left behind it would turn every later session of the day away.
+class Interlock {
+public:
+    Interlock(SessionState& s, std::string path) : s_(s), path_(std::move(path)) {}
+    Interlock(const Interlock&) = delete;
+    Interlock& operator=(const Interlock&) = delete;
+    ~Interlock() {
+        if (!held_) return;
+        try {
+            s_.files.remove(path_);
+        } catch (...) {
+            // Already failing; the error on its way out is the one to report.
+        }
+    }
+    void take() {
+        WithShareRetry(s_, [&] {
+            auto f = s_.files.open(path_, OpenMode::Replace, SharedMode(s_));
+            f->writeAt(0, kInterlockLine, sizeof kInterlockLine - 1);
+        });
+        held_ = true;
+    }
+    // Deletes the file if it exists (also one left behind by a single-node run).
+    void release() {
+        s_.files.remove(path_);
+        held_ = false;
+    }
+
+private:
+    SessionState& s_;
+    std::string path_;
+    bool held_ = false;
+};
+
+// Reads record 1 shared; nothing when the file is missing or holds no whole record.
+std::optional<ChampionRecord> ReadChampionShared(SessionState& s, const std::string& path) {
+    if (!s.files.exists(path)) return std::nullopt;
+    return WithShareRetry(s, [&] {
+        auto f = s.files.open(path, OpenMode::Read, SharedMode(s));
+        return ReadChampion(*f);
+    });
+}
+
+// Starts the champion file, and with it a new player file. Under the exclusive hold the file is
+// looked at once more: a node that started it meanwhile has the record to go on with, and its
+// callers' records are left alone. Returns true when this node started it.
+bool StartChampionFile(SessionState& s, const std::string& path, const Date& today) {
+    return WithShareRetry(s, [&] {
+        auto f = s.files.open(path, OpenMode::ReadWrite, ExclusiveMode(s));
+        if (auto c = ReadChampion(*f)) {
+            s.champion = *c;
+            return false;
+        }
+        s.files.remove(s.GameFile(".DAT"));
+        s.champion = NewChampionRecord(today);
+        WriteChampion(*f, s.champion);
+        return true;
+    });
+}
+
+// The first record with the highest monthlyScore; nothing when the file holds no whole record.
+std::optional<PlayerRecord> MonthsLeader(File& players) {
+    const std::string all = players.readAll();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(all.data());
+    std::optional<PlayerRecord> leader;
+    for (size_t at = 0; at + PlayerRecord::kSize <= all.size(); at += PlayerRecord::kSize) {
+        PlayerRecord r = PlayerRecord::decode(bytes + at);
+        if (!leader || r.monthlyScore > leader->monthlyScore) leader = std::move(r);
+    }
+    return leader;
+}
+
+// Names last month's champion, dates the champion file today and starts a new player file. Both
+// files are held exclusively throughout; the player file is gone before other nodes may read the
+// new monthDate, so none of them can add this month's caller to last month's file.
+void RollMonthOver(SessionState& s, const std::string& championPath, const Date& today,
+                   const ChampionRecord& lastRead) {
+    const std::string playerPath = s.GameFile(".DAT");
+    WithShareRetry(s, [&] {
+        auto players = s.files.open(playerPath, OpenMode::ReadWrite, ExclusiveMode(s));
+        auto champ = s.files.open(championPath, OpenMode::ReadWrite, ExclusiveMode(s));
+        std::optional<PlayerRecord> leader = MonthsLeader(*players);
+        ChampionRecord c = ReadChampion(*champ).value_or(lastRead);
+        // A month in which nobody played has no champion.
+        c.lastMonthName = leader ? PadText(leader->name, 30) : PadText("No Champ", 30);
+        c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
+        c.monthDate = today.text();
+        WriteChampion(*champ, c);
+        players.reset();
+        s.files.remove(playerPath);
+        s.champion = c;
+    });
+}
+
+}  // namespace
+
+void RunMonthMaintenance(SessionState& s) {
+    const Date today = s.clock.date();
+    s.todayDay = static_cast<int16_t>(today.day);
+    s.playDay = s.todayDay;
+
+    const std::string championPath = s.GameFile(".CHP");
+    if (std::optional<ChampionRecord> c = ReadChampionShared(s, championPath)) {
+        s.champion = *c;
+    } else if (StartChampionFile(s, championPath, today)) {
+        return;  // a new file starts with today's maintenance done
+    }
+
+    if (s.champion.maintenanceDay == s.todayDay && SameMonth(s.champion, today)) return;
+
+    const std::string interlockPath = s.GameFile(".TMP");
+    Interlock interlock(s, interlockPath);
+    if (s.multiNode) {
+        if (s.files.exists(interlockPath)) {
+            // Another node is maintaining: wait for it to finish, then take the record it wrote.
+            for (int waits = 1;; ++waits) {
+                s.clock.waitForInput(1.0, {});
+                if (!s.files.exists(interlockPath)) {
+                    if (auto done = ReadChampionShared(s, championPath)) s.champion = *done;
+                    return;
+                }
+                if (waits == 15) {
+                    s.exitReason = kExitMaintenanceInterlock;
+                    EndSession(s);
+                }
+            }
+        }
+        interlock.take();
+    }
+
+    // Today's day is stamped on the record as it stands now: another node may have moved the
+    // month on since the first read, and then this node has no month of its own to close.
+    ChampionRecord stamped = s.champion;
+    WithShareRetry(s, [&] {
+        auto f = s.files.open(championPath, OpenMode::ReadWrite, ExclusiveMode(s));
+        stamped = ReadChampion(*f).value_or(s.champion);
+        stamped.maintenanceDay = s.todayDay;
+        WriteChampion(*f, stamped);
+    });
+    s.champion = stamped;
+
+    if (!SameMonth(stamped, today)) RollMonthOver(s, championPath, today, stamped);
+    interlock.release();
+}
+
+void UpdateAllTimeChampion(SessionState& s) {
+    WithShareRetry(s, [&] {
+        auto f = s.files.open(s.GameFile(".CHP"), OpenMode::ReadWrite, ExclusiveMode(s));
+        std::optional<ChampionRecord> stored = ReadChampion(*f);
+        // A missing or cut-short file is started afresh rather than left without a record.
+        ChampionRecord c = stored.value_or(NewChampionRecord(s.clock.date()));
+        bool changed = !stored;
+        if (s.player.monthlyScore > c.allTimeScore) {
+            c.allTimeName = PadText(s.player.name, 30);
+            c.allTimeScore = s.player.monthlyScore;
+            changed = true;
+        }
+        if (changed) WriteChampion(*f, c);
+        s.champion = c;
+    });
+}
 
 }  // namespace quill

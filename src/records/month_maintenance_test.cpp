@@ -2,13 +2,68 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/exit_reason.h"
+#include "records/player_file.h"
 #include "testing/fakes.h"
 
 namespace quill {
 namespace {
 
+using testing::TestSession;
+
+const std::string kInterlockText = "Temp File For Multi-Node Maintenance.\r\n";
+
+ChampionRecord Champ(const std::string& lastName, int64_t lastScore, const std::string& monthDate,
+                     const std::string& allName, int64_t allScore, int16_t day) {
+    ChampionRecord c;
+    c.lastMonthName = PadText(lastName, 30);
+    c.lastMonthScore = Currency::fromWhole(lastScore);
+    c.monthDate = monthDate;
+    c.reserved = 0x1234;  // whatever an older file holds there is carried along
+    c.allTimeName = PadText(allName, 30);
+    c.allTimeScore = Currency::fromWhole(allScore);
+    c.maintenanceDay = day;
+    return c;
+}
+
+PlayerRecord Player(const std::string& name, Currency score) {
+    PlayerRecord r;
+    r.name = PadText(name, 30);
+    r.monthlyScore = score;
+    r.daysPlayed = 3;
+    r.handsLeft = 0;
+    r.handsPlayed = 40;
+    r.lastPlayed = "02-20-2026";
+    return r;
+}
+
+template <class Record>
+std::string Bytes(const Record& r) {
+    auto b = r.encode();
+    return std::string(b.begin(), b.end());
+}
+
+std::string Bytes(const std::vector<PlayerRecord>& records) {
+    std::string all;
+    for (const auto& r : records) all += Bytes(r);
+    return all;
+}
+
+ChampionRecord StoredChampion(const TestSession& t) {
+    std::string b = t.dir.read("QUILL-DR.CHP");
+    EXPECT_EQ(b.size(), 90u);
+    b.resize(90, '\0');
+    return ChampionRecord::decode(reinterpret_cast<const uint8_t*>(b.data()));
+}
+
+void ExpectSame(const ChampionRecord& a, const ChampionRecord& b) { EXPECT_EQ(Bytes(a), Bytes(b)); }
+
 TEST(MonthMaintenance, TakesTodayFromTheClock) {
-    testing::TestSession t;
+    TestSession t;
     struct Case {
         int year, month, day;
         double seconds;
@@ -22,6 +77,489 @@ TEST(MonthMaintenance, TakesTodayFromTheClock) {
         RunMonthMaintenance(t.s);
         EXPECT_EQ(t.s.todayDay, c.today);
         EXPECT_EQ(t.s.playDay, c.today);
+    }
+}
+
+TEST(MonthMaintenance, FirstSessionEverStartsTheChampionFileAndANewPlayerFile) {
+    struct Case {
+        int year, month, day;
+        std::string champFile;  // what stands in the champion file's place ("" none)
+        std::string monthDate;
+    };
+    const Case cases[] = {{2026, 3, 5, "", "03-01-2026"},
+                          {2026, 12, 31, "", "12-01-2026"},
+                          {2027, 1, 1, "", "01-01-2027"},
+                          {2026, 3, 5, std::string(40, 'x'), "03-01-2026"},  // cut short: no record in it
+                          {2026, 3, 5, "\x01", "03-01-2026"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monthDate + " cut " + std::to_string(c.champFile.size()));
+        TestSession t;
+        t.clock.set(c.year, c.month, c.day, 10 * 3600.0);
+        t.dir.write("QUILL-DR.DAT", Bytes({Player("OLD TIMER", Currency::fromWhole(900))}));
+        if (!c.champFile.empty()) t.dir.write("QUILL-DR.CHP", c.champFile);
+        RunMonthMaintenance(t.s);
+
+        ChampionRecord want;
+        want.lastMonthName = PadText("No Champ", 30);
+        want.monthDate = c.monthDate;
+        want.reserved = 0;
+        want.allTimeName = PadText("Nobody", 30);
+        want.maintenanceDay = static_cast<int16_t>(c.day);
+        EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
+        ExpectSame(t.s.champion, want);
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+
+        // Later the same day: the month's new player file stays, the champion file is not touched.
+        const std::string players = Bytes({Player("FIRST CALLER", Currency::fromWhole(500))});
+        t.dir.write("QUILL-DR.DAT", players);
+        t.clock.advance(3600);
+        RunMonthMaintenance(t.s);
+        EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
+        EXPECT_EQ(t.dir.read("QUILL-DR.DAT"), players);
+    }
+}
+
+TEST(MonthMaintenance, StampsANewDayAndRollsOverANewMonthOrYear) {
+    enum Outcome { kNothing, kNewDay, kRollover };
+    struct Case {
+        std::string monthDate;
+        int16_t maintenanceDay;
+        int year, month, day;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"03-01-2026", 5, 2026, 3, 5, kNothing},
+        {"03-17-2026", 17, 2026, 3, 17, kNothing},
+        {"03-01-2026", 5, 2026, 3, 6, kNewDay},
+        {"03-01-2026", 5, 2026, 3, 31, kNewDay},
+        {"03-01-2026", 20, 2026, 3, 5, kNewDay},    // the clock was set back within the month
+        {"03-01-2026", 28, 2026, 4, 2, kRollover},  // the ordinary first session of a month
+        {"03-01-2026", 5, 2026, 4, 5, kRollover},   // exactly a month later: same day, new month
+        {"02-01-2024", 29, 2024, 3, 29, kRollover},
+        {"03-05-2026", 5, 2027, 3, 5, kRollover},  // exactly a year later
+        {"03-05-2026", 9, 2027, 3, 20, kRollover},
+        {"12-14-2026", 31, 2027, 1, 1, kRollover},
+        {"03-01-2026", 5, 2026, 2, 5, kRollover},  // the clock was set back a month
+        {"XX-XX-XXXX", 5, 2026, 3, 6, kRollover},  // a date that names no month belongs to none
+        {"          ", 5, 2026, 3, 5, kRollover},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monthDate + " day " + std::to_string(c.maintenanceDay) + " -> " + std::to_string(c.month) +
+                     "/" + std::to_string(c.day) + "/" + std::to_string(c.year));
+        TestSession t;
+        t.clock.set(c.year, c.month, c.day, 10 * 3600.0);
+        const ChampionRecord before = Champ("DAVE", 700, c.monthDate, "EVE", 5000, c.maintenanceDay);
+        t.dir.write("QUILL-DR.CHP", Bytes(before));
+        const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234)),
+                                           Player("BOB", Currency::fromWhole(2000))});
+        t.dir.write("QUILL-DR.DAT", players);
+
+        RunMonthMaintenance(t.s);
+        ChampionRecord after = StoredChampion(t);
+        ExpectSame(t.s.champion, after);
+        EXPECT_EQ(t.s.todayDay, c.day);
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.TMP"));
+
+        ChampionRecord want = before;
+        if (c.outcome != kNothing) want.maintenanceDay = static_cast<int16_t>(c.day);
+        if (c.outcome == kRollover) {
+            want.lastMonthName = PadText("BOB", 30);
+            want.lastMonthScore = Currency::fromWhole(2000);
+            want.monthDate = t.clock.date().text();
+        }
+        ExpectSame(after, want);
+        if (c.outcome == kRollover) {
+            EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+        } else {
+            EXPECT_EQ(t.dir.read("QUILL-DR.DAT"), players);
+        }
+
+        // A second session the same day finds everything done.
+        const std::string card = t.dir.read("QUILL-DR.CHP");
+        t.dir.write("QUILL-DR.DAT", players);
+        RunMonthMaintenance(t.s);
+        EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), card);
+        EXPECT_EQ(t.dir.read("QUILL-DR.DAT"), players);
+    }
+}
+
+TEST(MonthMaintenance, LastMonthsChampionIsTheFirstOfTheHighestScores) {
+    const Currency k2000 = Currency::fromWhole(2000);
+    struct Case {
+        std::vector<Currency> scores;
+        size_t champion;
+    };
+    const Case cases[] = {
+        {{Currency::fromWhole(1234), k2000, k2000, Currency::fromWhole(80)}, 1},
+        {{k2000, k2000 + Currency::fromRaw(1)}, 1},  // a ten-thousandth more wins
+        {{k2000 + Currency::fromRaw(1), k2000}, 0},
+        {{Currency::fromWhole(-50), Currency::fromWhole(-20), Currency::fromWhole(-20)}, 1},
+        {{Currency{}, Currency{}, Currency{}}, 0},
+        {{Currency::fromWhole(500)}, 0},
+        {{Currency::fromWhole(1), Currency::fromRaw(INT64_MAX), Currency::fromRaw(INT64_MIN)}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.champion));
+        TestSession t;
+        t.clock.set(2026, 4, 1, 8 * 3600.0);
+        t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 31)));
+        std::vector<PlayerRecord> players;
+        for (size_t i = 0; i < c.scores.size(); ++i)  // names fill all 30 characters
+            players.push_back(Player("PLAYER NUMBER " + std::to_string(i) + std::string(15, '#') + "!", c.scores[i]));
+        // A record cut short by a failed write is no record.
+        std::string tail = Bytes(Player("CUT SHORT", Currency::fromWhole(99999))).substr(0, 92);
+        t.dir.write("QUILL-DR.DAT", Bytes(players) + tail);
+
+        RunMonthMaintenance(t.s);
+        ChampionRecord after = StoredChampion(t);
+        EXPECT_EQ(after.lastMonthName, players[c.champion].name);
+        EXPECT_EQ(after.lastMonthScore, c.scores[c.champion]);
+        EXPECT_EQ(after.monthDate, "04-01-2026");
+        EXPECT_EQ(TrimRight(after.allTimeName), "EVE");
+        EXPECT_EQ(after.allTimeScore, Currency::fromWhole(5000));
+        EXPECT_EQ(after.maintenanceDay, 1);
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+    }
+}
+
+TEST(MonthMaintenance, DamagedPlayerRecordsAreTakenAsStored) {
+    TestSession t;
+    t.clock.set(2026, 4, 1, 8 * 3600.0);
+    t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 31)));
+    std::string junk;
+    for (int i = 0; i < 3 * 93; ++i) junk += static_cast<char>((i * 37 + 11) & 0xFF);
+    t.dir.write("QUILL-DR.DAT", junk);
+
+    RunMonthMaintenance(t.s);
+    PlayerRecord best;
+    for (int r = 0; r < 3; ++r) {
+        PlayerRecord p = PlayerRecord::decode(reinterpret_cast<const uint8_t*>(junk.data()) + r * 93);
+        if (r == 0 || p.monthlyScore > best.monthlyScore) best = p;
+    }
+    ChampionRecord after = StoredChampion(t);
+    EXPECT_EQ(after.lastMonthName, best.name);
+    EXPECT_EQ(after.lastMonthScore, best.monthlyScore);
+    EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+}
+
+TEST(MonthMaintenance, AMonthWithoutPlayersHasNoChampion) {
+    for (const char* players : {"", "missing", "short record"}) {
+        SCOPED_TRACE(players);
+        TestSession t;
+        t.clock.set(2026, 5, 3, 8 * 3600.0);
+        t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "04-02-2026", "EVE", 5000, 30)));
+        if (std::string(players) == "short record") t.dir.write("QUILL-DR.DAT", std::string(50, 'A'));
+        if (std::string(players).empty()) t.dir.write("QUILL-DR.DAT", "");
+
+        RunMonthMaintenance(t.s);
+        ChampionRecord want = Champ("No Champ", 0, "05-03-2026", "EVE", 5000, 3);
+        ExpectSame(StoredChampion(t), want);
+        ExpectSame(t.s.champion, want);
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
+    }
+}
+
+// --- several nodes ---------------------------------------------------------------------------
+
+struct Open {
+    std::string extension;
+    ShareMode share;
+    bool operator==(const Open&) const = default;
+};
+
+void PrintTo(const Open& o, std::ostream* os) { *os << o.extension << "/" << static_cast<int>(o.share); }
+
+// Hands every access on to the real files and notes each open.
+class WatchedFiles : public FileSystem {
+public:
+    explicit WatchedFiles(FileSystem& real) : real_(real) {}
+    bool exists(const std::string& path) override { return real_.exists(path); }
+    void remove(const std::string& path) override { real_.remove(path); }
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
+        Open o{path.substr(path.rfind('.')), share};
+        opens.push_back(o);
+        if (beforeOpen) beforeOpen(o);
+        return real_.open(path, mode, share);
+    }
+    std::vector<Open> opens;
+    std::function<void(const Open&)> beforeOpen;
+
+private:
+    FileSystem& real_;
+};
+
+// A clock that tells the test each time the door waits.
+class WatchedClock : public testing::FakeClock {
+public:
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        FakeClock::waitForInput(seconds, fds);
+        ++waits;
+        if (onWait) onWait(waits);
+    }
+    int waits = 0;
+    std::function<void(int)> onWait;
+};
+
+// A node of a multi-node door on watched files and clock, in the test session's game directory.
+struct Node {
+    Node() {
+        s.gameDir = t.s.gameDir;
+        s.config = t.s.config;
+        s.localMode = true;
+        s.multiNode = true;
+        s.callerName = "ROLAN VESS";
+        s.logInText = "IN:  09:59 ROLAN VESS";
+    }
+    TestSession t;
+    WatchedFiles files{t.files};
+    WatchedClock clock;
+    SessionState s{t.console, t.keyboard, t.line, clock, files, t.random};
+};
+
+TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
+    const Open chpShared{".CHP", ShareMode::DenyNone}, chpExclusive{".CHP", ShareMode::Exclusive},
+        tmpShared{".TMP", ShareMode::DenyNone}, datExclusive{".DAT", ShareMode::Exclusive},
+        chpNone{".CHP", ShareMode::None}, datNone{".DAT", ShareMode::None};
+    struct Case {
+        const char* name;
+        bool champFile;
+        int month, day;
+        bool multiNode;
+        std::vector<Open> opens;
+    };
+    const Case cases[] = {
+        {"first session", false, 3, 5, true, {chpExclusive}},
+        {"same day", true, 3, 5, true, {chpShared}},
+        {"new day", true, 3, 6, true, {chpShared, tmpShared, chpExclusive}},
+        {"new month", true, 4, 5, true, {chpShared, tmpShared, chpExclusive, datExclusive, chpExclusive}},
+        {"single node", true, 4, 5, false, {chpNone, chpNone, datNone, chpNone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node n;
+        n.s.multiNode = c.multiNode;
+        n.clock.set(2026, c.month, c.day, 10 * 3600.0);
+        if (c.champFile) n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
+        n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+        // The interlock stands while the node writes, and only then.
+        n.files.beforeOpen = [&](const Open& o) {
+            bool locked = c.multiNode && o.share == ShareMode::Exclusive && c.champFile;
+            EXPECT_EQ(n.t.dir.exists("QUILL-DR.TMP"), locked) << o.extension;
+            if (locked) {
+                EXPECT_EQ(n.t.dir.read("QUILL-DR.TMP"), kInterlockText);
+            }
+        };
+        RunMonthMaintenance(n.s);
+        EXPECT_EQ(n.files.opens, c.opens);
+        EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+        EXPECT_EQ(n.clock.waits, 0);
+    }
+}
+
+TEST(MonthMaintenanceNodes, SingleNodeNeedsNoInterlock) {
+    Node n;
+    n.s.multiNode = false;
+    n.clock.set(2026, 4, 5, 10 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
+    n.t.dir.write("QUILL-DR.TMP", kInterlockText);  // left over from a multi-node run
+    RunMonthMaintenance(n.s);
+    EXPECT_EQ(n.clock.waits, 0);
+    EXPECT_EQ(StoredChampion(n.t).monthDate, "04-05-2026");
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+}
+
+// The other node finishes the day's maintenance while this one waits at the interlock; what it
+// wrote stands, and this node takes the record as it left it.
+TEST(MonthMaintenanceNodes, WaitsForAnotherNodesMaintenance) {
+    struct Case {
+        int month, day;
+        int finishedAfter;  // waits
+    };
+    for (const Case& c : {Case{3, 6, 1}, Case{4, 5, 3}, Case{4, 5, 14}, Case{4, 5, 15}}) {
+        SCOPED_TRACE(c.finishedAfter);
+        Node n;
+        n.clock.set(2026, c.month, c.day, 10 * 3600.0);
+        n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
+        n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+        n.t.dir.write("QUILL-DR.TMP", kInterlockText);
+
+        const std::string monthDate = c.month == 3 ? "03-01-2026" : n.clock.date().text();
+        const ChampionRecord theirs = Champ("ALICE", 1234, monthDate, "EVE", 5000, static_cast<int16_t>(c.day));
+        const std::string theirCallers = Bytes({Player("BORIS", Currency::fromWhole(500))});
+        n.clock.onWait = [&](int waits) {
+            if (waits != c.finishedAfter) return;
+            n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
+            n.t.dir.write("QUILL-DR.DAT", theirCallers);  // the other node's caller, in the new month
+            n.t.files.remove(n.t.dir.file("QUILL-DR.TMP"));
+        };
+        RunMonthMaintenance(n.s);
+        EXPECT_EQ(n.clock.waits, c.finishedAfter);
+        EXPECT_EQ(n.s.exitReason, 0);
+        EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
+        EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
+        ExpectSame(n.s.champion, theirs);
+        EXPECT_EQ(n.s.todayDay, c.day);
+    }
+}
+
+// The other node did the whole maintenance between this node's first look at the champion file
+// and its interlock check: the month is closed already, and that node's callers keep their file.
+TEST(MonthMaintenanceNodes, AMonthClosedMeanwhileIsNotClosedAgain) {
+    Node n;
+    n.clock.set(2026, 4, 5, 10 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+    n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+    const ChampionRecord theirs = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5);
+    const std::string theirCallers = Bytes({Player("BORIS", Currency::fromWhole(500))});
+    n.files.beforeOpen = [&](const Open& o) {
+        if (o.extension != ".TMP") return;
+        n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
+        n.t.dir.write("QUILL-DR.DAT", theirCallers);
+    };
+    RunMonthMaintenance(n.s);
+    EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
+    EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
+    ExpectSame(n.s.champion, theirs);
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+}
+
+TEST(MonthMaintenanceNodes, AnInterlockThatStaysEndsTheSessionAfterFifteenSeconds) {
+    Node n;
+    n.clock.set(2026, 4, 5, 10 * 3600.0);
+    const std::string champion = Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5));
+    const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
+    n.t.dir.write("QUILL-DR.CHP", champion);
+    n.t.dir.write("QUILL-DR.DAT", players);
+    n.t.dir.write("QUILL-DR.TMP", kInterlockText);
+
+    EXPECT_EQ(n.t.runToExit([&] { RunMonthMaintenance(n.s); }), 0);
+    EXPECT_EQ(n.clock.waits, 15);
+    EXPECT_DOUBLE_EQ(n.clock.waited, 15.0);
+    EXPECT_EQ(n.s.exitReason, kExitMaintenanceInterlock);
+    std::string log = n.t.dir.read("QUILL-DR.LOG");
+    EXPECT_NE(log.find(" Maintenance Interlock Time-Out\r\n"), std::string::npos) << log;
+    // Nothing of the other node's is touched, nor anything it may still be writing.
+    EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), champion);
+    EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), players);
+    EXPECT_EQ(n.t.dir.read("QUILL-DR.TMP"), kInterlockText);
+}
+
+TEST(MonthMaintenanceNodes, AFailedMaintenanceLeavesNoInterlockAndIsDoneNextTime) {
+    Node n;
+    n.clock.set(2026, 4, 5, 10 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+    const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
+    n.t.dir.write("QUILL-DR.DAT", players);
+    n.files.beforeOpen = [](const Open& o) {
+        if (o.extension == ".DAT") throw RunTimeError(kErrPathNotFound);
+    };
+    try {
+        RunMonthMaintenance(n.s);
+        ADD_FAILURE() << "the failure was swallowed";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, kErrPathNotFound);
+    }
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+    EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), players);
+    EXPECT_EQ(StoredChampion(n.t).monthDate, "03-01-2026");
+
+    // The day is stamped, but the month still has to be closed: the next session does it.
+    n.files.beforeOpen = nullptr;
+    RunMonthMaintenance(n.s);
+    ExpectSame(StoredChampion(n.t), Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.DAT"));
+    EXPECT_EQ(n.clock.waits, 0);
+}
+
+TEST(MonthMaintenanceNodes, ARolloverWaitsWhileAnotherNodeHoldsThePlayerFile) {
+    Node n;
+    n.clock.set(2026, 4, 5, 10 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+    n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+    auto held = n.t.files.open(n.t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyNone);
+    n.clock.onWait = [&](int waits) {
+        if (waits == 4) held.reset();
+    };
+    RunMonthMaintenance(n.s);
+    EXPECT_EQ(n.clock.waits, 4);
+    EXPECT_EQ(n.s.shareRetryCount, 0);
+    EXPECT_EQ(TrimRight(StoredChampion(n.t).lastMonthName), "ALICE");
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.DAT"));
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+}
+
+// --- the all-time champion -----------------------------------------------------------------------
+
+TEST(AllTimeChampion, OnlyAHigherScoreDisplacesTheHolder) {
+    const Currency k5000 = Currency::fromWhole(5000);
+    struct Case {
+        Currency held, caller;
+        bool displaced;
+    };
+    const Case cases[] = {
+        {k5000, k5000, false},
+        {k5000, k5000 + Currency::fromRaw(1), true},
+        {k5000, Currency::fromWhole(4999), false},
+        {k5000, Currency::fromWhole(-20), false},
+        {Currency{}, Currency{}, false},
+        {Currency{}, Currency::fromWhole(1), true},
+        {Currency::fromWhole(-5), Currency::fromWhole(-4), true},
+    };
+    // Every one of the 30 characters counts, inner and trailing blanks as much as the last letter.
+    const std::string name = "  MARGARETHE  VON DER LINDE  Q";
+    ASSERT_EQ(name.size(), 30u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.caller.raw));
+        TestSession t;
+        t.clock.set(2026, 3, 10, 15 * 3600.0);
+        ChampionRecord before = Champ("DAVE", 700, "03-01-2026", "EVE", 0, 10);
+        before.allTimeScore = c.held;
+        t.dir.write("QUILL-DR.CHP", Bytes(before));
+        t.s.player = Player("", c.caller);
+        t.s.player.name = name;
+
+        UpdateAllTimeChampion(t.s);
+        ChampionRecord want = before;
+        if (c.displaced) {
+            want.allTimeName = name;
+            want.allTimeScore = c.caller;
+        }
+        EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
+        ExpectSame(t.s.champion, want);
+    }
+}
+
+TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
+    Node n;
+    n.clock.set(2026, 3, 10, 15 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 900, 10)));
+    RunMonthMaintenance(n.s);
+    FindOrCreatePlayer(n.s);
+    n.files.opens.clear();
+    for (int64_t score : {850, 901, 901, 2000, 1500}) {
+        n.s.player.monthlyScore = Currency::fromWhole(score);
+        SavePlayer(n.s);
+    }
+    ChampionRecord c = StoredChampion(n.t);
+    EXPECT_EQ(TrimRight(c.allTimeName), "ROLAN VESS");
+    EXPECT_EQ(c.allTimeScore, Currency::fromWhole(2000));
+    ExpectSame(n.s.champion, c);
+    // Each check holds the champion file to itself.
+    for (size_t i = 1; i < n.files.opens.size(); i += 2) EXPECT_EQ(n.files.opens[i], (Open{".CHP", ShareMode::Exclusive}));
+    EXPECT_EQ(n.files.opens.size(), 10u);
+}
+
+TEST(AllTimeChampion, AMissingChampionFileIsStartedAfresh) {
+    for (int64_t score : {0, 700}) {
+        SCOPED_TRACE(score);
+        TestSession t;
+        t.clock.set(2026, 3, 10, 15 * 3600.0);
+        t.s.player = Player("ROLAN VESS", Currency::fromWhole(score));
+        UpdateAllTimeChampion(t.s);
+        ChampionRecord want = Champ("No Champ", 0, "03-01-2026", score > 0 ? "ROLAN VESS" : "Nobody", score, 10);
+        want.reserved = 0;
+        ExpectSame(StoredChampion(t), want);
+        ExpectSame(t.s.champion, want);
     }
 }
 
