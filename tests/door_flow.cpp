@@ -141,11 +141,11 @@ std::string EncodeChampion(const std::string& lastMonthName, int64_t lastMonthSc
         for (size_t i = 0; i < 8; ++i) b[at + i] = static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
     };
     b.replace(0, 30, Pad(lastMonthName, 30));
-    put64(30, lastMonthScore);
+    put64(30, lastMonthScore * 10000);
     b.replace(38, 10, Pad(monthDate, 10));
     Put16(b, 48, 0);
     b.replace(50, 30, Pad(allTimeName, 30));
-    put64(80, allTimeScore);
+    put64(80, allTimeScore * 10000);
     Put16(b, 88, maintenanceDay);
     return b;
 }

@@ -47,7 +47,8 @@ bool AnswerNoUntilExit(Door& d);
 std::string EncodePlayer(const PlayerRow& r);
 
 // The 90-byte champion record: last month's champion, the month the player file belongs to
-// ("MM-01-YYYY"), the all-time champion and the day the maintenance last ran.
+// ("MM-01-YYYY"), the all-time champion and the day the maintenance last ran. Scores are whole
+// units of money (stored times 10,000).
 std::string EncodeChampion(const std::string& lastMonthName, int64_t lastMonthScore, const std::string& monthDate,
                            const std::string& allTimeName, int64_t allTimeScore, int16_t maintenanceDay);
 

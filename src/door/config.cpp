@@ -165,6 +165,7 @@ void ReadDoorConfig(SessionState& s) {
     std::vector<std::string> lines;
     {
         auto file = s.files.open(s.GameFile(".CFG"), OpenMode::Read, ShareMode::None);
+        s.startupStage = 2;  // from the open file on, a failure is the configuration's
         lines = ReadLines(*file, 11);
     }
     if (!DeriveDoorConfig(s, lines)) StartupFailure(s);

@@ -22,7 +22,7 @@ std::vector<std::string> SplitConfigLines(const std::string& text, size_t count)
 // --- helpers of the readers ---------------------------------------------------------------
 
 // Longest line kept; the rest of a longer line is ignored.
-constexpr size_t kMaxConfigLine = 255;
+constexpr size_t kMaxConfigLine = 4096;
 
 // Lines 1 to 11 as read (untrimmed) into the session: DoorConfig, multiNode, dropFilePath,
 // nodeText. Returns false when a "%" has no partner (multi-node operation only).

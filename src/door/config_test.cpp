@@ -54,7 +54,7 @@ TEST(ConfigLines, LineEndsAndLimits) {
         size_t count;
         std::vector<std::string> expected;  // empty: past the end of the file
     };
-    std::string longLine(300, 'x');
+    std::string longLine(kMaxConfigLine + 45, 'x');
     const Case cases[] = {
         {"CR LF", "a\r\nb\r\nc\r\n", 3, {"a", "b", "c"}},
         {"LF alone", "a\nb\nc\n", 3, {"a", "b", "c"}},

@@ -92,8 +92,7 @@ void LoadDoorSetup(SessionState& s) {
         s.startupStage = 1;
         EndNotAvailable(s, "No " + s.baseFileName + ".CFG found, and the setup program is not available yet.");
     }
-    // 2. Lines 1 to 11.
-    s.startupStage = 2;
+    // 2. Lines 1 to 11 (stage 2 once the file is open).
     ReadDoorConfig(s);
 
     // 3. to 6. The command tail.

@@ -35,7 +35,8 @@ std::string UpperAscii(std::string_view text) {
 // upper case. Leading spaces are kept.
 std::string SearchKey(std::string_view callerName) { return UpperAscii(TrimRight(PadText(callerName, 30))); }
 
-int64_t RecordCount(File& f) { return f.size() / kRecordSize; }
+// Records beyond number 32767 cannot be addressed with a 16-bit record number: they are not searched.
+int64_t RecordCount(File& f) { return std::min<int64_t>(f.size() / kRecordSize, INT16_MAX); }
 
 PlayerRecord ReadRecord(File& f, int64_t number) {
     std::array<uint8_t, PlayerRecord::kSize> b{};
@@ -161,7 +162,9 @@ void FindOrCreatePlayer(SessionState& s) {
             }
             // A partial record at the end (a write cut short) is overwritten by the new one.
             s.player = NewRecord(s, today);
-            s.playerRecordNumber = static_cast<int16_t>(std::min<int64_t>(n + 1, INT16_MAX));
+            // Record numbers are 16-bit: a full file is an error, never another caller's record.
+            if (n >= INT16_MAX) throw RunTimeError(kErrOverflow, "Overflow");
+            s.playerRecordNumber = static_cast<int16_t>(n + 1);
             WriteRecord(*f, s.playerRecordNumber, s.player);
             s.mayPlayToday = true;
         });

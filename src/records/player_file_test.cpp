@@ -1,6 +1,7 @@
 #include "records/player_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <vector>
@@ -55,6 +56,23 @@ protected:
     }
     TestSession t;
 };
+
+TEST_F(PlayerFile, AFileOf32767RecordsTakesNoNewCallerOverAnother) {
+    // Record numbers are 16-bit. A full file is reported as an error instead of wrapping the
+    // number or writing over the last caller's record.
+    const int64_t full = 32767LL * 93;
+    t.dir.write("QUILL-DR.DAT", "");
+    ASSERT_EQ(::truncate(t.dir.file("QUILL-DR.DAT").c_str(), full), 0);
+    t.s.callerName = "ONE TOO MANY";
+    try {
+        FindOrCreatePlayer(t.s);
+        ADD_FAILURE() << "a full player file took a new caller";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number, kErrOverflow);
+    }
+    EXPECT_EQ(static_cast<int64_t>(file().size()), full);
+    EXPECT_EQ(t.s.playerRecordNumber, 0);
+}
 
 TEST_F(PlayerFile, NewCallerInMissingOrEmptyFileBecomesRecordOneByteForByte) {
     for (bool empty : {false, true}) {
@@ -250,13 +268,16 @@ TEST_F(PlayerFile, SavePlayerNeverLeavesEmptyRecordsBehind) {
     EXPECT_EQ(file(), Bytes(t.s.player));
 }
 
-// Hands every open on to the real files, telling the test before and after.
+// Hands every open on to the real files, telling the test before and after. Only the player
+// file's opens are watched (the champion file is opened too, after every save).
 class WatchedFiles : public FileSystem {
 public:
     explicit WatchedFiles(FileSystem& real) : real_(real) {}
     bool exists(const std::string& path) override { return real_.exists(path); }
     void remove(const std::string& path) override { real_.remove(path); }
     std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
+        const bool playerFile = path.size() >= 4 && path.substr(path.size() - 4) == ".DAT";
+        if (!playerFile) return real_.open(path, mode, share);
         modes.push_back(share);
         if (beforeOpen) beforeOpen(share);
         auto f = real_.open(path, mode, share);
