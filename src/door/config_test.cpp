@@ -13,6 +13,8 @@ namespace quill {
 namespace {
 
 using testing::TestSession;
+using testing::ReleasingClock;
+using testing::ScopedEnv;
 
 std::vector<std::string> SampleLines() {
     return {"1", "N", "Harbor Lantern BBS", "Odile Marsh", "DOOR.SYS", "C:\\BBS\\", "LOG", "C:\\BULL\\Q.ASC",
@@ -33,19 +35,6 @@ int RunTimeErrorNumber(const std::function<void()>& body) {
     }
     return 0;
 }
-
-// An environment variable set for the length of one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() { unsetenv(name_); }
-
-private:
-    const char* name_;
-};
 
 TEST(ConfigLines, LineEndsAndLimits) {
     struct Case {
@@ -270,18 +259,6 @@ TEST(GameSettings, SecondReadingOfTheFile) {
     t.dir.write("QUILL-DR.CFG", Join(lines));
     EXPECT_EQ(RunTimeErrorNumber([&] { ReadGameSettings(t.s); }), kErrPastEndOfFile);
 }
-
-// A clock that lets another node's lock go after a number of one-second waits.
-class ReleasingClock : public testing::FakeClock {
-public:
-    std::unique_ptr<File>* held = nullptr;
-    int releaseAfter = 0;
-    int waits = 0;
-    void waitForInput(double seconds, const std::vector<int>& fds) override {
-        FakeClock::waitForInput(seconds, fds);
-        if (++waits == releaseAfter && held) held->reset();
-    }
-};
 
 TEST(GameSettings, MultiNodeWaitsForAnotherNodesLock) {
     TestSession t;

@@ -16,6 +16,7 @@ namespace quill {
 namespace {
 
 using testing::TestSession;
+using testing::ScopedEnv;
 
 std::vector<std::string> SampleLines() {
     return {"1", "N", "Harbor Lantern BBS", "Odile Marsh", "DOOR.SYS", "", "LOG", "", "", "PCBoard",
@@ -69,18 +70,6 @@ std::vector<Console::Cell> MessageScreen(int number) {
     }
     return Screen(ref);
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() { unsetenv(name_); }
-
-private:
-    const char* name_;
-};
 
 TEST(CommandLine, LocalWords) {
     struct Case {

@@ -13,6 +13,7 @@ namespace quill {
 namespace {
 
 using testing::TestSession;
+using testing::ReleasingClock;
 
 const std::string kRule(58, '=');
 
@@ -209,18 +210,6 @@ TEST(SessionEnd, CallerLeavingDuringTheEndKeepsItsReasonAndSavesNothing) {
         EXPECT_EQ(log, Entry(t.s.logInText, "OUT: 12:00 Quit Before Playing")) << log;
     }
 }
-
-// A clock that lets another node's lock go after a number of one-second waits.
-class ReleasingClock : public testing::FakeClock {
-public:
-    std::unique_ptr<File>* held = nullptr;
-    int releaseAfter = 0;
-    int waits = 0;
-    void waitForInput(double seconds, const std::vector<int>& fds) override {
-        FakeClock::waitForInput(seconds, fds);
-        if (++waits == releaseAfter && held) held->reset();
-    }
-};
 
 TEST(ActivityLog, MultiNodeWaitsForTheOtherNode) {
     struct Case {

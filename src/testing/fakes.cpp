@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,15 @@ double ScriptedRandom::next() {
     ++draws;
     return v;
 }
+
+// --- ScopedEnv ---------------------------------------------------------------------------------
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() { unsetenv(name_); }
 
 // --- TempDir -----------------------------------------------------------------------------------
 

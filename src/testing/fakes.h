@@ -103,6 +103,30 @@ private:
     std::vector<double> values_;
 };
 
+// A fake clock that lets another node's lock go (resets *held) after a number of waits.
+class ReleasingClock : public FakeClock {
+public:
+    std::unique_ptr<File>* held = nullptr;
+    int releaseAfter = 0;
+    int waits = 0;
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        FakeClock::waitForInput(seconds, fds);
+        if (++waits == releaseAfter && held) held->reset();
+    }
+};
+
+// An environment variable set (or unset, for a null value) for the length of one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
 // A unique temporary folder, removed with everything in it at the end.
 class TempDir {
 public:
