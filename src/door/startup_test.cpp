@@ -46,12 +46,7 @@ bool ScreenShows(const TestSession& t, const std::string& text) {
     return false;
 }
 
-std::vector<Console::Cell> Screen(const TestSession& t) {
-    std::vector<Console::Cell> cells;
-    for (int r = 1; r <= 23; ++r)
-        for (int c = 1; c <= 80; ++c) cells.push_back(t.console.cell(r, c));
-    return cells;
-}
+std::vector<Console::Cell> Screen(const TestSession& t) { return t.screen(); }
 
 // What message `number` alone draws on a grey-on-black screen, with the same configuration.
 std::vector<Console::Cell> MessageScreen(int number) {

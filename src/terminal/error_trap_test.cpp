@@ -37,18 +37,10 @@ std::vector<Console::Cell> MessageScreen(int number) {
         ShowMessage(ref.s, number, false);
     } catch (const ProgramExit&) {
     }
-    std::vector<Console::Cell> cells;
-    for (int r = 1; r <= 23; ++r)
-        for (int c = 1; c <= 80; ++c) cells.push_back(ref.console.cell(r, c));
-    return cells;
+    return ref.screen();
 }
 
-std::vector<Console::Cell> Screen(const TestSession& t) {
-    std::vector<Console::Cell> cells;
-    for (int r = 1; r <= 23; ++r)
-        for (int c = 1; c <= 80; ++c) cells.push_back(t.console.cell(r, c));
-    return cells;
-}
+std::vector<Console::Cell> Screen(const TestSession& t) { return t.screen(); }
 
 TEST(ErrorTrap, ErrorTexts) {
     struct Case {

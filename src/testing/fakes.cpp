@@ -187,6 +187,13 @@ std::string TestSession::row(int r) const {
     return out;
 }
 
+std::vector<Console::Cell> TestSession::screen() const {
+    std::vector<Console::Cell> cells;
+    for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= Console::kCols; ++c) cells.push_back(console.cell(r, c));
+    return cells;
+}
+
 int TestSession::runToExit(const std::function<void()>& body) {
     try {
         body();

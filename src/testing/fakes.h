@@ -160,6 +160,8 @@ struct TestSession {
     void installGameFile(const std::string& gameDir, const std::string& name);
     // The text on one console row (columns 1..80, trailing blanks kept).
     std::string row(int r) const;
+    // Every cell of the game's rows 1 to 23, row by row.
+    std::vector<Console::Cell> screen() const;
     // Runs `body` and returns the program's exit code; fails the test when it returns instead.
     int runToExit(const std::function<void()>& body);
 };
