@@ -42,7 +42,8 @@ void PutKey(SessionState& s, Area& a, char key) {
         a.col = kFirstCol;
     }
     SendToCaller(s, CursorSequence(a.row, a.col) + a.colourSeq + key);
-    s.console.setForeground(a.fg);
+    // A monochrome sysop display shows both areas' colours as bright white.
+    s.console.setForeground(s.localMonitor != 1 ? 15 : a.fg);
     s.console.setBackground(0);
     s.console.gotoRC(a.row, a.col);
     s.console.write(std::string(1, key));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/exit_reason.h"
+#include "common/number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -92,13 +93,13 @@ bool PassesFilter(char key, int filter) {
 
 }  // namespace
 
-int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(std::lround(s.clock.timeOfDay())); }
+int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(RoundHalfEven(s.clock.timeOfDay())); }
 
 constexpr int32_t kLongestSleep = 5;  // seconds
 
 double UntilNextCheck(SessionState& s) {
     const double t = s.clock.timeOfDay();
-    const int32_t now = static_cast<int32_t>(std::lround(t));
+    const int32_t now = static_cast<int32_t>(RoundHalfEven(t));
     // The time display (and the end of the caller's time) changes only when the whole minutes
     // left change: when the seconds left drop below the next multiple of 60.
     int32_t n = now;
@@ -303,7 +304,10 @@ void Pause(SessionState& s, double seconds, bool interruptible) {
             s.lastInput = ReadLocalKey(s);
             if (!s.localMode) s.lastInput = ReadRemoteByte(s);
             if (!s.lastInput.empty()) return;
-            WaitForInput(s, target - t);
+            // A line that cannot wake the wait is looked at every second.
+            double wait = target - t;
+            if (!s.localMode && s.portOpen && s.line.pollFd() < 0) wait = std::min(wait, 1.0);
+            WaitForInput(s, wait);
         } else {
             Present(s);
             s.clock.waitForInput(target - t, {});

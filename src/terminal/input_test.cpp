@@ -290,6 +290,15 @@ TEST_F(InputTest, AnIdlePromptWakesOnlyWhenTheMinutesLeftChange) {
     EXPECT_NEAR(remote.clock.absolute() - start, 300, 1.0);
 }
 
+TEST(InputClock, WholeSecondsRoundHalvesToEven) {
+    // The same rule as the time limit's start, so a start at x.5 seconds is never a second off.
+    TestSession t;
+    for (auto [at, expected] : {std::pair{100.5, 100}, {101.5, 102}, {100.4, 100}, {100.6, 101}}) {
+        t.clock.set(2026, 3, 5, at);
+        EXPECT_EQ(NowSeconds(t.s), expected) << at;
+    }
+}
+
 TEST_F(InputTest, DroppedCarrierEndsTheWait) {
     t.makeRemote();
     t.line.dropCarrierAt(t.clock.absolute() + 30);
