@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -149,6 +151,18 @@ std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir) {
         rows.push_back(r);
     }
     return rows;
+}
+
+void ExpectOneLogEntry(const GameDir& dir, const std::string& in, const std::string& outStart,
+                       const std::string& reason) {
+    LogLines log = ReadLog(dir);
+    ASSERT_EQ(log.lines.size(), 3u) << dir.read("QUILL-DR.LOG");
+    EXPECT_TRUE(log.crlf);
+    EXPECT_EQ(log.lines[0], std::string(58, '='));
+    EXPECT_EQ(log.lines[1], in);
+    ASSERT_GE(log.lines[2].size(), 10u);
+    EXPECT_EQ(log.lines[2].substr(0, outStart.size()), outStart);
+    EXPECT_EQ(log.lines[2].substr(10), " " + reason);
 }
 
 LogLines ReadLog(const GameDir& dir) {

@@ -72,6 +72,11 @@ struct LogLines {
 };
 LogLines ReadLog(const GameDir& dir);
 
+// The activity log holds exactly one entry, CR LF ended: the rule of 58 "=", `in`, and an OUT line
+// that starts with `outStart` (at least "OUT: ") and ends, after the HH:MM, with " " + `reason`.
+void ExpectOneLogEntry(const GameDir& dir, const std::string& in, const std::string& outStart,
+                       const std::string& reason);
+
 struct DoorOptions {
     std::string binary;  // empty: the built quill-dr
     std::vector<std::string> args{"LOCAL"};

@@ -107,13 +107,7 @@ TEST(ProgramKeys, F10SendsTheCallerBackWithTheLogLine) {
     d.F10();
     ASSERT_TRUE(d.waitExit(30)) << d.dump();
     EXPECT_EQ(d.exitCode(), 0);
-    LogLines log = ReadLog(dir);
-    ASSERT_EQ(log.lines.size(), 3u) << dir.read("QUILL-DR.LOG");
-    EXPECT_TRUE(log.crlf);
-    EXPECT_EQ(log.lines[0], std::string(58, '='));
-    EXPECT_EQ(log.lines[1], "IN: ROLAN VESS 12:00 03-05-2026 Local Color");
-    EXPECT_EQ(log.lines[2].substr(0, 8), "OUT: 12:");
-    EXPECT_EQ(log.lines[2].substr(10), " Forced Off By Sysop");
+    ExpectOneLogEntry(dir, "IN: ROLAN VESS 12:00 03-05-2026 Local Color", "OUT: 12:", "Forced Off By Sysop");
 }
 
 TEST(ProgramKeys, F10AtTheTableDoesNotSaveTheRecord) {

@@ -63,13 +63,7 @@ TEST(ProgramStartup, MonochromeConsoleAsksForColourAndAbortEndsWithLog) {
     EXPECT_EQ(d.exitCode(), 0);
     EXPECT_FALSE(d.contains(kAnyKeyLine));
 
-    LogLines log = ReadLog(dir);
-    ASSERT_EQ(log.lines.size(), 3u) << dir.read("QUILL-DR.LOG");
-    EXPECT_TRUE(log.crlf);
-    EXPECT_EQ(log.lines[0], std::string(58, '='));
-    EXPECT_EQ(log.lines[1], "IN: ROLAN VESS 12:00 03-05-2026 Local Mono");
-    EXPECT_EQ(log.lines[2].substr(0, 5), "OUT: ");
-    EXPECT_EQ(log.lines[2].substr(10), " None ANSI - Aborted Game");
+    ExpectOneLogEntry(dir, "IN: ROLAN VESS 12:00 03-05-2026 Local Mono", "OUT: ", "None ANSI - Aborted Game");
 }
 
 TEST(ProgramStartup, ColourAnswerLeadsToThePlayAndQuitAtMenuIsLogged) {
@@ -98,14 +92,7 @@ TEST(ProgramStartup, QuitAtMainMenuEndsCleanlyWithThreeLogLines) {
     ASSERT_TRUE(d.waitExit(30));
     EXPECT_EQ(d.exitCode(), 0);
 
-    LogLines log = ReadLog(dir);
-    ASSERT_EQ(log.lines.size(), 3u) << dir.read("QUILL-DR.LOG");
-    EXPECT_TRUE(log.crlf);
-    EXPECT_EQ(log.lines[0], std::string(58, '='));
-    EXPECT_EQ(log.lines[1], "IN: ROLAN VESS 12:00 03-05-2026 Local Color");
-    ASSERT_GE(log.lines[2].size(), 10u);
-    EXPECT_EQ(log.lines[2].substr(0, 8), "OUT: 12:");
-    EXPECT_EQ(log.lines[2].substr(10), " Quit Before Playing");
+    ExpectOneLogEntry(dir, "IN: ROLAN VESS 12:00 03-05-2026 Local Color", "OUT: 12:", "Quit Before Playing");
     // No "Updating Records" on this path.
     EXPECT_FALSE(d.contains("Updating"));
 
@@ -116,7 +103,7 @@ TEST(ProgramStartup, QuitAtMainMenuEndsCleanlyWithThreeLogLines) {
         EXPECT_TRUE(again.cycleUntil({"S", "4", "Y"}, [&] { return again.exited(); }, 60, 1.0)) << again.dump();
         ASSERT_TRUE(again.waitExit(30));
     }
-    log = ReadLog(dir);
+    LogLines log = ReadLog(dir);
     ASSERT_EQ(log.lines.size(), 6u) << dir.read("QUILL-DR.LOG");
     EXPECT_EQ(log.lines[3], std::string(58, '='));
     EXPECT_EQ(log.lines[5].substr(10), " Quit Before Playing");
