@@ -1,16 +1,105 @@
 // The offer of a make-up or play-ahead day once the day's hands are used.
 #include "records/extra_days.h"
 
+#include <cctype>
+#include <string>
+
+#include "common/exit_reason.h"
+#include "common/number.h"
+#include "game/poker_table.h"
 #include "game/run_game.h"
+#include "records/daily_allowance.h"
 #include "records/player_file.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/session_end.h"
+#include "terminal/text_library.h"
 
 namespace quill {
+namespace {
 
-// Saves the caller's record and ends the day's play. Taking a make-up or play-ahead day is not
-// offered yet.
+constexpr int kKeep = -1;  // colour left as it is
+
+// Asks whether the caller wants an extra day; true for "Y", false for "N". Other keys are ignored.
+bool AskForExtraDay(SessionState& s, bool makeUp) {
+    if (makeUp)
+        PrintAt(s, "Make-Up Missed Days?", 18, 24, 12, 0, 0);
+    else
+        PrintAt(s, "Play Days Ahead?", 18, 26, 12, 0, 0);
+    PrintHere(s, " [", 15, kKeep);
+    PrintHere(s, "Y", 12, kKeep);
+    PrintHere(s, "]es / [", 15, kKeep);
+    PrintHere(s, "N", 12, kKeep);
+    PrintHere(s, "]o", 15, kKeep);
+    for (;;) {
+        ReadKey(s, kFilterAny);
+        const std::string& key = s.lastInput;
+        if (key.size() != 1) continue;
+        const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+        if (k == 'Y') return true;
+        if (k == 'N') return false;
+    }
+}
+
+// True when day d may be taken: within the allowed range and still open.
+bool DayMayBeTaken(const SessionState& s, int d, int highest) {
+    if (d < 1 || d > highest) return false;
+    const auto index = static_cast<size_t>(d - 1);
+    return index < s.player.dayMarks.size() && s.player.dayMarks[index] == 'O';
+}
+
+[[noreturn]] void TakeDay(SessionState& s, int d) {
+    PlayerRecord& p = s.player;
+    p.dayMarks[static_cast<size_t>(d - 1)] = 'X';
+    s.playDay = static_cast<int16_t>(d);
+    if (d < s.todayDay)
+        --s.missedDayCount;
+    else
+        --s.aheadDayCount;
+    ++p.extraDaysToday;
+    ++p.daysPlayed;
+    p.handsPlayed = 0;
+    p.handsLeft = s.handsPerDay;
+    SavePlayer(s);
+    ShowMessage(s, 27, true);
+    s.templateShown = true;
+    PlayTable(s);
+}
+
+}  // namespace
+
 void OfferExtraDay(SessionState& s) {
     SavePlayer(s);
-    EndOfPlay(s);
+
+    // A count that is not above 0 means none left (a hand-edited record could push one below 0).
+    const bool missedLeft = s.missedDayCount > 0;
+    const bool aheadOpen = s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay;
+    if (!missedLeft && !aheadOpen) EndOfPlay(s);
+    if (s.player.extraDaysToday >= s.extraDaysPerDay) EndOfPlay(s);
+
+    // Missed days are always made up before any day ahead is offered.
+    const bool makeUp = missedLeft;
+    ShowCalendar(s, !makeUp);
+    if (!AskForExtraDay(s, makeUp)) {
+        if (s.enteredAfterPlaying) {
+            s.exitReason = kExitAlreadyPlayed;
+            EndSession(s);
+        }
+        EndOfPlay(s);
+    }
+
+    PrintAt(s, std::string(40, ' '), 18, 20, kKeep, 0, 0);
+    PrintAt(s, makeUp ? "Make-Up Day. " : "Play Ahead Day.", 18, 22, 12, 0, 0);
+    PrintAt(s, "Enter Day Number:", 18, 40, 12, kKeep, 0);
+
+    const int highest = makeUp ? s.todayDay : daysInMonth(s);
+    for (;;) {
+        InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
+        const int d = ReadNumber(s.lastInput);
+        if (d < 1) EndOfPlay(s);
+        if (DayMayBeTaken(s, d, highest)) TakeDay(s, d);
+        PrintAt(s, "  ", 18, 58, kKeep, 0, 0);
+    }
 }
 
 }  // namespace quill
