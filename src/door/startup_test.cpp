@@ -56,14 +56,7 @@ std::vector<Console::Cell> MessageScreen(int number) {
     ref.s.config.bbsName = "Harbor Lantern BBS";
     ref.s.config.sysopName = "Odile Marsh";
     ref.s.config.commentLine = "This door dedicated by Odile Marsh";
-    SetColour(ref.s, 7, 0);
-    ref.console.clearWindow();
-    ref.s.endAfterMessage = true;
-    try {
-        ShowMessage(ref.s, number, false);
-    } catch (const ProgramExit&) {
-    }
-    return Screen(ref);
+    return ref.messageAlone(number);
 }
 
 TEST(CommandLine, LocalWords) {

@@ -35,10 +35,7 @@ struct TableSession {
     TableSession() {
         t.makeRemote();
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-        t.s.doorPhase = 2;
-        t.s.startTime = 12 * 3600;
-        t.s.endTime = t.s.startTime + 3600;
-        t.s.lastActivity = t.s.startTime;
+        t.startPlay();
         t.s.handsPerDay = 10;
         t.s.player.handsLeft = 10;
         t.s.player.handsPlayed = 0;

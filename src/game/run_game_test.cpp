@@ -24,10 +24,7 @@ struct MainMenuTest : ::testing::Test {
     void SetUp() override {
         t.makeRemote();
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-        t.s.doorPhase = 2;
-        t.s.startTime = 12 * 3600;
-        t.s.endTime = t.s.startTime + 3600;
-        t.s.lastActivity = t.s.startTime;
+        t.startPlay();
     }
     // Keys that arrive once the menu is waiting (nothing is typed while it is drawn).
     void later(const std::string& keys) { t.line.receiveAt(t.clock.absolute() + 5, keys); }
@@ -93,10 +90,7 @@ TEST_F(MainMenuTest, ATogglesBetweenColourAndMonochrome) {
         TestSession fresh;
         fresh.makeRemote();
         fresh.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-        fresh.s.doorPhase = 2;
-        fresh.s.startTime = 12 * 3600;
-        fresh.s.endTime = fresh.s.startTime + 3600;
-        fresh.s.lastActivity = fresh.s.startTime;
+        fresh.startPlay();
         fresh.s.displayMode = c.from;
         fresh.line.receive("A");
         fresh.line.receiveAt(fresh.clock.absolute() + 5, "4Y");
@@ -145,10 +139,7 @@ TEST_F(MainMenuTest, ACallerWhoHasPlayedTodayIsOfferedWhatIsLeft) {
         u.makeRemote();
         u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         u.clock.set(2026, 3, c.today, 12 * 3600.0);
-        u.s.doorPhase = 2;
-        u.s.startTime = 12 * 3600;
-        u.s.endTime = u.s.startTime + 3600;
-        u.s.lastActivity = u.s.startTime;
+        u.startPlay();
         u.s.mayPlayToday = false;
         u.s.player.extraDaysToday = c.extraTaken;
         u.s.extraDaysPerDay = c.extraPerDay;

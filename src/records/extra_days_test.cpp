@@ -23,10 +23,7 @@ struct OfferSession {
         t.clock.set(year, month, day, 12 * 3600.0);
         // Shuffle draws that exchange two different cards, so dealing at the table can finish.
         t.random = testing::ScriptedRandom({2.5 / 57, 19.5 / 57});
-        t.s.doorPhase = 2;
-        t.s.startTime = 12 * 3600;
-        t.s.endTime = t.s.startTime + 3600;
-        t.s.lastActivity = t.s.startTime;
+        t.startPlay();
         t.s.handsPerDay = 10;
         t.s.extraDaysPerDay = 2;
         t.s.playAheadStartDay = 20;

@@ -30,14 +30,7 @@ int CountOf(const std::string& text, const std::string& part) {
 std::vector<Console::Cell> MessageScreen(int number) {
     TestSession ref;
     ref.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-    SetColour(ref.s, 7, 0);
-    ref.console.clearWindow();
-    ref.s.endAfterMessage = true;
-    try {
-        ShowMessage(ref.s, number, false);
-    } catch (const ProgramExit&) {
-    }
-    return ref.screen();
+    return ref.messageAlone(number);
 }
 
 std::vector<Console::Cell> Screen(const TestSession& t) { return t.screen(); }

@@ -22,9 +22,7 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-        s.doorPhase = 2;
-        s.startTime = NowSeconds(s);
-        s.endTime = s.startTime + 3600;
+        t.startPlay();
     }
     // Keys the caller types, one per second from `from` seconds on.
     void callerTypes(const std::string& keys, double from = 1) {
@@ -281,9 +279,7 @@ TEST_F(InputTest, AnIdlePromptWakesOnlyWhenTheMinutesLeftChange) {
     TestSession remote;
     remote.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     remote.makeRemote();
-    remote.s.doorPhase = 2;
-    remote.s.startTime = NowSeconds(remote.s);
-    remote.s.endTime = remote.s.startTime + 3600;
+    remote.startPlay();
     const double start = remote.clock.absolute();
     EXPECT_EQ(remote.runToExit([&] { ReadKey(remote.s, kFilterAny); }), 0);
     EXPECT_EQ(remote.s.exitReason, kExitNoInput);

@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "common/errors.h"
+#include "terminal/output.h"
+#include "terminal/text_library.h"
 
 namespace quill::testing {
 
@@ -177,6 +179,13 @@ void TestSession::makeRemote() {
     s.baudText = "38400";
 }
 
+void TestSession::startPlay() {
+    s.doorPhase = 2;
+    s.startTime = static_cast<int32_t>(std::nearbyint(clock.timeOfDay()));
+    s.endTime = s.startTime + 3600;
+    s.lastActivity = s.startTime;
+}
+
 void TestSession::installGameFile(const std::string& gameDir, const std::string& name) {
     std::filesystem::copy_file(gameDir + name, dir.file(name), std::filesystem::copy_options::overwrite_existing);
 }
@@ -192,6 +201,17 @@ std::vector<Console::Cell> TestSession::screen() const {
     for (int r = 1; r <= 23; ++r)
         for (int c = 1; c <= Console::kCols; ++c) cells.push_back(console.cell(r, c));
     return cells;
+}
+
+std::vector<Console::Cell> TestSession::messageAlone(int number) {
+    SetColour(s, 7, 0);
+    console.clearWindow();
+    s.endAfterMessage = true;
+    try {
+        ShowMessage(s, number, false);
+    } catch (const ProgramExit&) {
+    }
+    return screen();
 }
 
 int TestSession::runToExit(const std::function<void()>& body) {

@@ -156,12 +156,16 @@ struct TestSession {
 
     // A remote session with an open line (carrier watched) in colour.
     void makeRemote();
+    // Play has begun now with an hour left: door phase 2, the time limit set, the caller active.
+    void startPlay();
     // Copies a file of the built game directory (QUILL-DR.SLB ...) into this game directory.
     void installGameFile(const std::string& gameDir, const std::string& name);
     // The text on one console row (columns 1..80, trailing blanks kept).
     std::string row(int r) const;
     // Every cell of the game's rows 1 to 23, row by row.
     std::vector<Console::Cell> screen() const;
+    // What message `number` alone draws on a cleared grey-on-black screen (as a fatal message).
+    std::vector<Console::Cell> messageAlone(int number);
     // Runs `body` and returns the program's exit code; fails the test when it returns instead.
     int runToExit(const std::function<void()>& body);
 };
