@@ -67,6 +67,10 @@ struct SessionState {
     int16_t startupStage = 0;
     int16_t doorPhase = 0;
     std::string logInText;
+    // The caller's line as the drop file names it (DOOR32.SYS): line 1's comm type (0 local or
+    // standard input/output, 1 serial, 2 telnet socket) and line 2's handle; -1 when not given.
+    int16_t door32CommType = -1;
+    int32_t door32Handle = -1;
     std::string localErase;   // cursor-left, blank, cursor-left on the local screen
     std::string remoteErase;  // 8, 32, 8 for the caller
 
