@@ -19,7 +19,4 @@ int StartupStageMessage(int stage);
 // The activity log's entry line: "IN: " name, HH:MM, MM-DD-YYYY, baud text, "Color" or "Mono".
 std::string BuildLogInText(SessionState& s);
 
-// The command tail as the door reads it: letters a-z upper-cased, leading blanks removed.
-std::string NormalizeCommandTail(const std::string& tail);
-
 }  // namespace quill

@@ -1,5 +1,7 @@
 #include "door/startup.h"
 
+#include "door/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,7 +35,7 @@ std::string Join(const std::vector<std::string>& lines) {
 void Prepare(TestSession& t, const std::string& tail, std::vector<std::string> lines = SampleLines()) {
     if (lines.size() > 5 && lines[5].empty()) lines[5] = t.dir.path();  // the drop file's folder
     t.dir.write("QUILL-DR.CFG", Join(lines));
-    t.s.commandTail = tail;
+    t.s.commandLine = ParseCommandTail(tail);
     t.s.localMode = false;
     t.s.displayMode = 0;
     t.s.callerName.clear();

@@ -7,7 +7,7 @@
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/line.h"
+#include "terminal/line_io.h"
 #include "records/bulletins.h"
 #include "records/player_file.h"
 #include "terminal/error_trap.h"
@@ -83,7 +83,7 @@ void ExitProgram(SessionState& s) {
     if (s.portOpen) {
         s.portOpen = false;
         try {
-            s.line.closePort();
+            ClosePort(s);
         } catch (...) {
             // The program ends either way; a line that will not close has nothing more to say.
         }

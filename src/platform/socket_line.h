@@ -1,0 +1,3 @@
+// STUB (lead, temporary)
+#pragma once
+namespace quill { bool IsSocketDescriptor(int fd); }
