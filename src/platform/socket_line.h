@@ -1,3 +1,0 @@
-// STUB (lead, temporary)
-#pragma once
-namespace quill { bool IsSocketDescriptor(int fd); }
