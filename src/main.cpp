@@ -54,7 +54,7 @@ private:
 // Runs one session. The platform objects live in here, so that whichever way the session ends
 // (its exit code, or an exception on its way to main) the sysop's terminal and the caller's line
 // are put back first.
-int RunSession(const quill::CommandLine& commandLine) {
+int RunSession(const quill::CommandLine& commandLine, std::string& failureNote) {
     using namespace quill;
     const bool sysopTerminal =
         ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !CallerOnStandardIo(commandLine);
@@ -76,12 +76,14 @@ int RunSession(const quill::CommandLine& commandLine) {
         }
         return OpenLine(r);
     };
+    int code = 0;
     try {
         RunGame(s);
     } catch (const ProgramExit& e) {
-        return e.code;
+        code = e.code;
     }
-    return 0;
+    failureNote = s.failureNote;
+    return code;
 }
 
 }  // namespace
@@ -90,7 +92,11 @@ int main(int argc, char** argv) {
     quill::InstallSignalHandlers();
     const quill::CommandLine commandLine = quill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     try {
-        return RunSession(commandLine);
+        std::string failureNote;
+        const int code = RunSession(commandLine, failureNote);
+        // The terminal is the sysop's again: one line for a BBS log or a script.
+        if (code != 0 && !failureNote.empty()) std::cerr << "quill-dr: " << failureNote << "\n";
+        return code;
     } catch (const std::exception& e) {
         std::cerr << "quill-dr: " << e.what() << "\n";
         return 1;

@@ -108,6 +108,9 @@ struct SessionState {
     bool sessionEnding = false;  // EndSession is running: a lost carrier only stops the sending
     int16_t shareRetryCount = 0;
     bool errorReported = false;
+    std::string failurePath;  // the file, folder or device of the failure being reported
+    int exitStatus = 0;       // the program's exit status: non-zero after a failure
+    std::string failureNote;  // one line on the failure, for standard error once the terminal is back
 
     // --- the game ---------------------------------------------------------------------------
     bool atTable = false;

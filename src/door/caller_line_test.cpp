@@ -65,8 +65,12 @@ TEST(ChooseLine, CommandLineThenDropFileThenConfiguredPort) {
         ASSERT_EQ(r.has_value(), c.opens);
         if (!r) continue;
         EXPECT_EQ(r->kind, c.kind);
-        if (c.kind == Kind::Socket) EXPECT_EQ(r->handle, c.handleWanted);
-        if (c.kind == Kind::Serial) EXPECT_EQ(r->device, c.device);
+        if (c.kind == Kind::Socket) {
+            EXPECT_EQ(r->handle, c.handleWanted);
+        }
+        if (c.kind == Kind::Serial) {
+            EXPECT_EQ(r->device, c.device);
+        }
         if (c.kind == Kind::Connect) {
             EXPECT_EQ(r->host, "127.0.0.1");
             EXPECT_EQ(r->port, 6000);

@@ -205,9 +205,27 @@ void DoorStartup(SessionState& s) {
     if (s.splitOpening) SplitOpening(s);
 }
 
+std::string StartupFailureNote(const SessionState& s) {
+    const std::string what = s.failurePath.empty() ? "" : ": " + s.failurePath;
+    switch (s.startupStage) {
+        case 1: return "start-up stopped (see " + s.baseFileName + " ? for the command line)";
+        case 2: return "cannot use the configuration " + s.baseFileName + ".CFG" + what;
+        case 3: return "drop file not found: " + s.dropFilePath;
+        case 4: return "cannot read the drop file " + s.dropFilePath + what;
+        case 8: return "cannot start the session (the caller's line)" + what;
+        case 10: return "drop file name " + s.config.dropFileName + " is none of the known formats";
+        default: return "start-up failed";
+    }
+}
+
 void StartupFailure(SessionState& s) {
     int message = StartupStageMessage(s.startupStage);
     if (message == 0) ReportRunTimeError(s, kErrUnexplained);
+    // Asking for the command line's usage is no failure; everything else here is.
+    if (!(s.startupStage == 1 && s.commandLine.usage)) {
+        s.exitStatus = 1;
+        s.failureNote = StartupFailureNote(s);
+    }
     try {
         SetColour(s, 7, 0);
         s.console.clearWindow();

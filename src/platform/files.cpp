@@ -85,6 +85,15 @@ bool PosixFileSystem::exists(const std::string& path) {
 }
 
 std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mode, ShareMode share) {
+    try {
+        return openFile(path, mode, share);
+    } catch (RunTimeError& e) {
+        if (e.path.empty()) e.path = path;
+        throw;
+    }
+}
+
+std::unique_ptr<File> PosixFileSystem::openFile(const std::string& path, OpenMode mode, ShareMode share) {
     if (path.empty() || path.find('\0') != std::string::npos) throw RunTimeError(kErrBadFileName);
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -137,7 +146,7 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
 }
 
 void PosixFileSystem::remove(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw RunTimeError(ErrorNumberFromErrno(errno));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw RunTimeErrorAt(ErrorNumberFromErrno(errno), path);
 }
 
 }  // namespace quill

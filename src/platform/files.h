@@ -55,6 +55,9 @@ public:
     bool exists(const std::string& path) override;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override;
     void remove(const std::string& path) override;
+
+private:
+    std::unique_ptr<File> openFile(const std::string& path, OpenMode mode, ShareMode share);
 };
 
 }  // namespace quill

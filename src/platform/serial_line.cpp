@@ -74,12 +74,12 @@ SerialLine::SerialLine(const std::string& device) {
     fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         int err = errno;
-        throw RunTimeError(err == ENOENT || err == ENODEV || err == ENXIO ? kErrFileNotFound : kErrLineIO);
+        throw RunTimeErrorAt(err == ENOENT || err == ENODEV || err == ENXIO ? kErrFileNotFound : kErrLineIO, device);
     }
     if (!::isatty(fd_) || ::tcgetattr(fd_, &saved_) != 0) {
         ::close(fd_);
         fd_ = -1;
-        throw RunTimeError(kErrLineIO);
+        throw RunTimeErrorAt(kErrLineIO, device);
     }
     termios raw = saved_;
     // Speed, character size, parity and stop bits stay as the BBS set them.
@@ -94,7 +94,7 @@ SerialLine::SerialLine(const std::string& device) {
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
         ::close(fd_);
         fd_ = -1;
-        throw RunTimeError(kErrLineIO);
+        throw RunTimeErrorAt(kErrLineIO, device);
     }
 }
 

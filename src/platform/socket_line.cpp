@@ -49,23 +49,24 @@ bool IsSocketDescriptor(int fd) {
 }
 
 SocketLine::SocketLine(int fd, bool telnet) : telnet_(telnet) {
-    if (!IsSocketDescriptor(fd)) throw RunTimeError(kErrLineIO);
+    if (!IsSocketDescriptor(fd)) throw RunTimeErrorAt(kErrLineIO, "socket " + std::to_string(fd));
     // Not ours to close before the end: close() only drops the door's own descriptor.
     fd_ = fd;
 }
 
 SocketLine::SocketLine(const std::string& host, int port, bool telnet) : telnet_(telnet) {
-    if (port < 1 || port > 65535) throw RunTimeError(kErrLineIO);
+    if (port < 1 || port > 65535) throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) throw RunTimeError(kErrLineIO);
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
     for (addrinfo* a = found; a && fd_ < 0; a = a->ai_next) fd_ = ConnectOne(*a, deadline);
-    if (fd_ < 0) throw RunTimeError(kErrLineIO);
+    if (fd_ < 0) throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
 }
 
 SocketLine::~SocketLine() { close(); }

@@ -22,8 +22,11 @@ std::string ErrorLogLine(SessionState& s, int errorNumber) {
         day = after;
         now = s.clock.timeOfDay();
     }
-    return s.gameName + " ERROR " + std::to_string(errorNumber) + " on " + day.text() + " at " + ClockText(now, true) +
-           "\r\n";
+    std::string line = s.gameName + " ERROR " + std::to_string(errorNumber) + " on " + day.text() + " at " +
+                       ClockText(now, true);
+    // What failed, so the sysop knows where to look.
+    if (!s.failurePath.empty()) line += " (" + s.failurePath + ")";
+    return line + "\r\n";
 }
 
 }  // namespace
@@ -44,6 +47,9 @@ void ShareRetryWait(SessionState& s) { s.clock.waitForInput(1.0, {}); }
 void ReportRunTimeError(SessionState& s, int errorNumber) {
     if (s.errorReported) ExitProgram(s);
     s.errorReported = true;
+    s.exitStatus = 1;
+    s.failureNote = ErrorText(errorNumber) + " (error " + std::to_string(errorNumber) + ")" +
+                    (s.failurePath.empty() ? "" : ": " + s.failurePath);
     // A message shown from here on (the carrier message) ends the program straight away: this
     // path neither saves nor writes the activity log.
     s.endAfterMessage = true;
@@ -87,6 +93,7 @@ void HandleFailure(SessionState& s, std::exception_ptr failure) {
     } catch (const ProgramExit&) {
         throw;
     } catch (const RunTimeError& e) {
+        s.failurePath = e.path;
         ErrorTrap(s, e.number);
     } catch (...) {
         ErrorTrap(s, kErrUnexplained);

@@ -1,4 +1,0 @@
-// STUB
-#pragma once
-#include "common/session_state.h"
-namespace quill { void ReadDropFile(SessionState& s); }
