@@ -65,6 +65,7 @@ struct SessionState {
     int16_t localMonitor = 1;  // 1 colour sysop display, 2 monochrome
     bool ripCaller = false;
     std::string baudText;
+    std::string dropFileSpeed;  // the drop file's speed, kept when it says the caller is local
     std::string nodeText;
     int16_t useFossil = 0;
     bool splitOpening = false;

@@ -244,7 +244,8 @@ DropFileCaller InterpretDropFile(DropFileFormat format, const std::vector<std::s
         case DropFileFormat::Unknown: break;
     }
     c.callerName = Printable(std::move(c.callerName));
-    c.baudText = c.local ? "Local" : TrimBlanks(Printable(std::move(c.baudText)));
+    c.speedText = TrimBlanks(Printable(std::move(c.baudText)));
+    c.baudText = c.local ? "Local" : c.speedText;
     return c;
 }
 
@@ -269,6 +270,7 @@ void ReadDropFile(SessionState& s) {
     s.ripCaller = c.ripCaller;
     s.localMode = c.local;
     s.baudText = c.baudText;
+    s.dropFileSpeed = c.speedText;
     s.door32CommType = c.door32CommType;
     s.door32Handle = c.door32Handle;
     if (!c.nodeText.empty()) s.nodeText = c.nodeText;

@@ -29,6 +29,7 @@ struct DropFileCaller {
     bool ripCaller = false;
     bool local = false;
     std::string baudText;  // "Local" for a local session
+    std::string speedText; // the speed the file gives, also for a local session
     // DOOR32.SYS only: the line's comm type, its handle and the node number ("" when not given).
     int16_t door32CommType = -1;
     int32_t door32Handle = -1;

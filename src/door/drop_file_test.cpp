@@ -504,7 +504,7 @@ TEST(DropFileFailures, StageMessages) {
         Prepare(t.s, t.dir, c.name, c.bytes);
         t.s.callerName = "LEFT OVER";
         if (c.setup) c.setup(t);
-        EXPECT_EQ(t.runToExit([&] { ReadThroughTrap(t.s); }), 0);
+        EXPECT_EQ(t.runToExit([&] { ReadThroughTrap(t.s); }), 1);  // a failed start-up says so in its exit status
         EXPECT_EQ(t.s.startupStage, c.stage);
         EXPECT_TRUE(t.screen() == MessageScreen(c.message)) << "message " << c.message;
         EXPECT_EQ(t.s.callerName, "LEFT OVER");  // nothing was interpreted
@@ -589,7 +589,7 @@ TEST(DropFileFailures, ShareModesRetriesAndReadErrors) {
             EXPECT_EQ(s.callerName, "MARGIT HOLLOWAY");
             EXPECT_DOUBLE_EQ(t.clock.waited, c.refusals);  // one second per refusal
         } else {
-            EXPECT_EQ(t.runToExit([&] { ReadThroughTrap(s); }), 0);
+            EXPECT_EQ(t.runToExit([&] { ReadThroughTrap(s); }), 1);
             EXPECT_TRUE(t.screen() == MessageScreen(c.message)) << "message " << c.message;
         }
         EXPECT_EQ(s.startupStage, c.stage);

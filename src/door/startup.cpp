@@ -141,9 +141,15 @@ void LoadDoorSetup(SessionState& s) {
     s.callerName = UpperCase(TrimBlanks(s.callerName));
     if (!c.node.empty()) s.nodeText = c.node;
 
-    // 11. The line, unless the drop file says the caller sits at the console. A DOOR32.SYS that
-    // says so while its handle is the caller's open socket means that socket.
-    if (s.door32CommType == 0 && IsSocketDescriptor(s.door32Handle)) s.localMode = false;
+    // 11. The line, unless the drop file says the caller sits at the console. The command line's
+    // FOSSIL, SOCKET= and CONNECT= name the caller's line whatever the drop file says, and a
+    // DOOR32.SYS console whose handle is an open socket means that socket.
+    const bool lineNamed = c.fossil || c.socketGiven || c.connectGiven ||
+                           (s.door32CommType == 0 && IsSocketDescriptor(s.door32Handle));
+    if (s.localMode && lineNamed) {
+        s.localMode = false;
+        s.baudText = s.dropFileSpeed;
+    }
     if (!s.localMode) OpenCallerLine(s);
 }
 
@@ -237,6 +243,7 @@ void StartupFailure(SessionState& s) {
     } catch (const RunTimeError& e) {
         // The message itself could not be shown (no text library): report the failure instead.
         s.endAfterMessage = false;
+        s.failurePath = e.path;
         ReportRunTimeError(s, e.number);
     } catch (...) {
         s.endAfterMessage = false;
