@@ -52,6 +52,7 @@ SocketLine::SocketLine(int fd, bool telnet) : telnet_(telnet) {
     if (!IsSocketDescriptor(fd)) throw RunTimeErrorAt(kErrLineIO, "socket " + std::to_string(fd));
     // Not ours to close before the end: close() only drops the door's own descriptor.
     fd_ = fd;
+    if (telnet_) sendRaw(filter_.announce());
 }
 
 SocketLine::SocketLine(const std::string& host, int port, bool telnet) : telnet_(telnet) {
@@ -67,6 +68,7 @@ SocketLine::SocketLine(const std::string& host, int port, bool telnet) : telnet_
     auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
     for (addrinfo* a = found; a && fd_ < 0; a = a->ai_next) fd_ = ConnectOne(*a, deadline);
     if (fd_ < 0) throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
+    if (telnet_) sendRaw(filter_.announce());
 }
 
 SocketLine::~SocketLine() { close(); }

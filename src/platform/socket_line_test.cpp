@@ -96,11 +96,14 @@ TEST(SocketLine, BytesPassUnchangedBothWays) {
 TEST(SocketLine, TelnetIsTakenOutAndAnswered) {
     SocketPair p;
     SocketLine line(p.door, true);
+    // The door says first that it echoes and wants no go-ahead, so a client leaves line mode.
+    EXPECT_EQ(ReadBytes(p.caller, 9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
     line.send("a\xff" "b");
     EXPECT_EQ(ReadBytes(p.caller, 4), "a\xff\xff" "b");
-    WriteBytes(p.caller, "x\xff\xfd\x01y\r\0z\xff\xff"s);
+    // The client's confirmation (DO ECHO) gets no answer; an option it asks for is refused.
+    WriteBytes(p.caller, "x\xff\xfd\x01y\r\0z\xff\xff\xff\xfd\x18"s);
     EXPECT_EQ(ReceiveBytes(line, 4), "xy\rz\xff");
-    EXPECT_EQ(ReadBytes(p.caller, 3), "\xff\xfb\x01");  // WILL ECHO
+    EXPECT_EQ(ReadBytes(p.caller, 3), "\xff\xfc\x18");  // WONT TERMINAL-TYPE
 }
 
 TEST(SocketLine, LargeSendArrivesWhole) {
@@ -215,10 +218,10 @@ TEST(SocketLine, ConnectsToALocalPort) {
     int caller = l.accept();
     ASSERT_GE(caller, 0);
     line.send("menu\xff");
-    EXPECT_EQ(ReadBytes(caller, 6), "menu\xff\xff");
-    WriteBytes(caller, "\xff\xfb\x03q");
+    EXPECT_EQ(ReadBytes(caller, 15), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03menu\xff\xff");
+    WriteBytes(caller, "\xff\xfb\x1fq");
     EXPECT_EQ(ReceiveBytes(line, 1), "q");
-    EXPECT_EQ(ReadBytes(caller, 3), "\xff\xfd\x03");  // DO SUPPRESS-GO-AHEAD
+    EXPECT_EQ(ReadBytes(caller, 3), "\xff\xfe\x1f");  // DONT NAWS
     line.close();
     EXPECT_EQ(ReadBytes(caller, 1, 2000), "");  // the door's own connection ends with it
     ::close(caller);

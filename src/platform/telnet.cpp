@@ -14,6 +14,17 @@ void Reply(std::string& replies, uint8_t verb, uint8_t option) {
 
 }  // namespace
 
+std::string TelnetFilter::announce() {
+    std::string out;
+    Reply(out, kWill, kEcho);
+    Reply(out, kWill, kSuppressGoAhead);
+    Reply(out, kDo, kSuppressGoAhead);
+    ours_[kEcho] = Answered::Yes;
+    ours_[kSuppressGoAhead] = Answered::Yes;
+    theirs_[kSuppressGoAhead] = Answered::Yes;
+    return out;
+}
+
 void TelnetFilter::negotiate(uint8_t verb, uint8_t option, std::string& replies) {
     bool toUs = verb == kDo || verb == kDont;
     bool enable = verb == kDo || verb == kWill;

@@ -30,6 +30,11 @@ public:
     // the first time), so two programs cannot keep answering each other.
     std::string input(std::string_view raw, std::string& replies);
 
+    // What the door says first on a new connection: it will echo and suppress go-ahead, and asks
+    // the other side to suppress go-ahead, so a client leaves line mode. The options count as
+    // agreed, so the client's confirmations get no answer.
+    std::string announce();
+
     // Text for the connection: every 0xFF doubled.
     static std::string output(std::string_view text);
 

@@ -198,3 +198,20 @@ TEST(TelnetFilter, RandomBytes) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(TelnetFilter, AnnouncedOptionsAreNotAnsweredAgain) {
+    TelnetFilter f;
+    EXPECT_EQ(f.announce(), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+    std::string replies;
+    // A client agreeing to what was announced gets no answer; one turning echo off does.
+    EXPECT_EQ(f.input("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03k", replies), "k");
+    EXPECT_EQ(replies, "");
+    EXPECT_EQ(f.input("\xff\xfe\x01", replies), "");
+    EXPECT_EQ(replies, "\xff\xfc\x01");
+}
+
+}  // namespace
+}  // namespace quill
