@@ -85,7 +85,7 @@ TEST(OpenLine, InheritedSocket) {
     std::unique_ptr<Line> line = OpenLine(r);
     ASSERT_NE(line, nullptr);
     line->send("\xff");
-    EXPECT_EQ(ReadBytes(fds[1], 2), "\xff\xff");
+    EXPECT_EQ(ReadBytes(fds[1], 11), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xff");  // TELNET on
     line.reset();
     ::close(fds[1]);
 
