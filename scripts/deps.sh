@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for p in g++ cmake make pkg-config libgtest-dev libvterm-dev faketime libbenchmark-dev valgrind; do
+for p in g++ cmake make pkg-config libgtest-dev libvterm-dev faketime libbenchmark-dev valgrind socat; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi

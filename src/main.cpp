@@ -4,9 +4,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/session_state.h"
+#include "door/command_line.h"
 #include "game/run_game.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -14,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/line_factory.h"
 #include "platform/random.h"
 #include "platform/signals.h"
 #include "platform/terminal_keyboard.h"
@@ -22,55 +25,78 @@ namespace {
 
 // With the FOSSIL word the BBS hands the caller over on standard input and output, which then are
 // the caller's line, not the sysop's screen. SETUP, EDIT and LOCAL put nobody on the line.
-bool CallerOnStandardIo(const std::string& tail) {
-    std::string upper;
-    for (char c : tail) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    auto has = [&](const char* word) { return upper.find(word) != std::string::npos; };
-    return has("FOSSIL") && !has("SETUP") && !has("EDIT") && !has("LOCAL");
-}
+bool CallerOnStandardIo(const quill::CommandLine& c) { return c.fossil && !c.setup && !c.edit && !c.local; }
+
+// The sysop's terminal on standard input/output, when there is one: the console painted there and
+// its keys read. It steps aside when the caller's line turns out to be standard input/output.
+class SysopSide : public quill::Keyboard {
+public:
+    SysopSide(quill::Console& console, bool present) {
+        if (!present) return;
+        keyboard_ = std::make_unique<quill::TerminalKeyboard>(STDIN_FILENO);
+        view_ = std::make_unique<quill::ConsoleView>(console, STDOUT_FILENO, quill::DetectLocalMonitor() == 1);
+    }
+    quill::ConsoleView* view() const { return view_.get(); }
+    // Gives the terminal back (the view first, then raw mode ends).
+    void leave() {
+        view_.reset();
+        keyboard_.reset();
+    }
+    std::string readKey() override { return keyboard_ ? keyboard_->readKey() : std::string(); }
+    int pollFd() const override { return keyboard_ ? keyboard_->pollFd() : -1; }
+    ~SysopSide() override { leave(); }
+
+private:
+    std::unique_ptr<quill::TerminalKeyboard> keyboard_;
+    std::unique_ptr<quill::ConsoleView> view_;
+};
 
 // Runs one session. The platform objects live in here, so that whichever way the session ends
-// (its exit code, or an exception on its way to main) the sysop's terminal is put back first:
-// the view leaves the picture and shows the cursor, then the keyboard ends raw mode.
-int RunSession(const std::string& tail) {
+// (its exit code, or an exception on its way to main) the sysop's terminal and the caller's line
+// are put back first.
+int RunSession(const quill::CommandLine& commandLine, std::string& failureNote) {
     using namespace quill;
     const bool sysopTerminal =
-        ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !CallerOnStandardIo(tail);
+        ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !CallerOnStandardIo(commandLine);
 
     Console console;
-    NullKeyboard noKeyboard;
-    std::unique_ptr<TerminalKeyboard> terminalKeyboard;
-    if (sysopTerminal) terminalKeyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
-    Keyboard& keyboard = terminalKeyboard ? static_cast<Keyboard&>(*terminalKeyboard) : noKeyboard;
-    std::unique_ptr<ConsoleView> view;
-    if (sysopTerminal) view = std::make_unique<ConsoleView>(console, STDOUT_FILENO, DetectLocalMonitor() == 1);
-
-    NullLine line;
+    SysopSide sysop(console, sysopTerminal);
+    NullLine noLine;
     SystemClock clock;
     PosixFileSystem files;
     Xoshiro256 random;
-    SessionState s(console, keyboard, line, clock, files, random);
-    s.view = view.get();
-    s.commandTail = tail;
+    SessionState s(console, sysop, noLine, clock, files, random);
+    s.view = sysop.view();
+    s.commandLine = commandLine;
+    s.lineFactory = [&](const LineRequest& r) -> std::unique_ptr<Line> {
+        if (r.kind == LineRequest::Kind::StandardIo && s.view) {
+            // The caller is on the terminal the sysop's view was painted on: hand it over.
+            sysop.leave();
+            s.view = nullptr;
+        }
+        return OpenLine(r);
+    };
+    int code = 0;
     try {
         RunGame(s);
     } catch (const ProgramExit& e) {
-        return e.code;
+        code = e.code;
     }
-    return 0;
+    failureNote = s.failureNote;
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     quill::InstallSignalHandlers();
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) tail += ' ';
-        tail += argv[i];
-    }
+    const quill::CommandLine commandLine = quill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     try {
-        return RunSession(tail);
+        std::string failureNote;
+        const int code = RunSession(commandLine, failureNote);
+        // The terminal is the sysop's again: one line for a BBS log or a script.
+        if (code != 0 && !failureNote.empty()) std::cerr << "quill-dr: " << failureNote << "\n";
+        return code;
     } catch (const std::exception& e) {
         std::cerr << "quill-dr: " << e.what() << "\n";
         return 1;

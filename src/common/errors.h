@@ -19,9 +19,17 @@ enum ErrorNumber : int {
 // A failing file or device operation; caught only by the error trap.
 struct RunTimeError : std::runtime_error {
     int number;
+    std::string path;  // the file, folder or device that failed, when known
     explicit RunTimeError(int n, const std::string& what = {})
         : std::runtime_error(what.empty() ? "run-time error " + std::to_string(n) : what), number(n) {}
 };
+
+// A RunTimeError that names what failed.
+inline RunTimeError RunTimeErrorAt(int n, const std::string& path) {
+    RunTimeError e(n);
+    e.path = path;
+    return e;
+}
 
 // Thrown by ExitProgram; caught only by main, which returns `code`.
 struct ProgramExit {

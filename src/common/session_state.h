@@ -3,32 +3,40 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/cards.h"
+#include "common/command_line.h"
 #include "common/currency.h"
 #include "common/door_config.h"
 #include "common/records.h"
+#include "platform/line.h"
+#include <functional>
 
 namespace quill {
 
 class Console;
 class ConsoleView;
 class Keyboard;
-class Line;
 class Clock;
 class FileSystem;
 class Random;
 
 struct SessionState {
     SessionState(Console& con, Keyboard& kb, Line& ln, Clock& clk, FileSystem& fs, Random& rnd)
-        : console(con), keyboard(kb), line(ln), clock(clk), files(fs), random(rnd) {}
+        : console(con), keyboard(kb), line(&ln), clock(clk), files(fs), random(rnd) {}
 
     // --- platform -------------------------------------------------------------------------
     Console& console;             // the local 80x25 screen
     ConsoleView* view = nullptr;  // paints `console` on the sysop's terminal; null when nobody watches
     Keyboard& keyboard;           // the local keyboard
-    Line& line;                   // the caller's line
+    Line* line;                   // the caller's line (the one handed in until one is opened)
+    // Opens the caller's line at start-up (null: no line on standard input/output); main hands in
+    // the real one, tests a fake.
+    std::function<std::unique_ptr<Line>(const LineRequest&)> lineFactory;
+    std::unique_ptr<Line> openedLine;  // the line opened at start-up, owned by the session
+    std::string lineInput;        // bytes received from the caller and not read yet
     Clock& clock;
     FileSystem& files;
     Random& random;
@@ -39,7 +47,7 @@ struct SessionState {
     std::string version = "1.1";
     std::string copyright = "(C) 2026 The Quillon Draw Developers";
     std::string gameDir;  // prefix of every game file name ("" = current directory)
-    std::string commandTail;
+    CommandLine commandLine;  // read once by main
 
     // --- configuration ----------------------------------------------------------------------
     DoorConfig config;
@@ -57,6 +65,7 @@ struct SessionState {
     int16_t localMonitor = 1;  // 1 colour sysop display, 2 monochrome
     bool ripCaller = false;
     std::string baudText;
+    std::string dropFileSpeed;  // the drop file's speed, kept when it says the caller is local
     std::string nodeText;
     int16_t useFossil = 0;
     bool splitOpening = false;
@@ -100,6 +109,9 @@ struct SessionState {
     bool sessionEnding = false;  // EndSession is running: a lost carrier only stops the sending
     int16_t shareRetryCount = 0;
     bool errorReported = false;
+    std::string failurePath;  // the file, folder or device of the failure being reported
+    int exitStatus = 0;       // the program's exit status: non-zero after a failure
+    std::string failureNote;  // one line on the failure, for standard error once the terminal is back
 
     // --- the game ---------------------------------------------------------------------------
     bool atTable = false;

@@ -173,7 +173,8 @@ void ReadDoorConfig(SessionState& s) {
 
 void SplitCommPort(SessionState& s) {
     const std::string& port = s.config.commPort;
-    size_t slash = port.find('/');
+    // A device path (/dev/ttyUSB0) is the port itself, not a port and an IRQ.
+    size_t slash = port.empty() || port[0] == '/' ? std::string::npos : port.find('/');
     if (slash == std::string::npos) {
         s.portText = port;
         s.irqText.clear();

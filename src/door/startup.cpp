@@ -1,13 +1,18 @@
 #include "door/startup.h"
 
+#include <sys/stat.h>
+
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "common/number.h"
+#include "door/caller_line.h"
 #include "door/config.h"
+#include "door/drop_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
 #include "platform/files.h"
+#include "platform/socket_line.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -30,7 +35,10 @@ constexpr int kLocalMinutes = 99;
     throw ProgramExit{1};
 }
 
-bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool IsFolderPath(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 // Reads keys (letters and blank) until one of `keys` comes; returns it upper-cased.
 char AskKey(SessionState& s, const std::string& keys) {
@@ -53,13 +61,6 @@ int StartupStageMessage(int stage) {
         case 10: return 11;
         default: return 0;
     }
-}
-
-std::string NormalizeCommandTail(const std::string& tail) {
-    std::string t = UpperCase(tail);
-    size_t first = 0;
-    while (first < t.size() && (t[first] == ' ' || t[first] == '\t')) ++first;
-    return t.substr(first);
 }
 
 std::string BuildLogInText(SessionState& s) {
@@ -95,25 +96,25 @@ void LoadDoorSetup(SessionState& s) {
     // 2. Lines 1 to 11 (stage 2 once the file is open).
     ReadDoorConfig(s);
 
-    // 3. to 6. The command tail.
-    std::string tail = NormalizeCommandTail(s.commandTail);
-    if (Contains(tail, "SETUP")) {
+    // 3. to 6. The command line, read once by main.
+    const CommandLine& c = s.commandLine;
+    if (c.setup) {
         s.startupStage = 1;
         EndNotAvailable(s, "The setup program is not available yet.");
     }
-    if (Contains(tail, "EDIT")) {
+    if (c.edit) {
         s.localMode = true;
         EndNotAvailable(s, "The player data editor is not available yet.");
     }
-    if (Contains(tail, "LOCAL")) {
+    if (c.local) {
         s.localMode = true;
-    } else if (TrimBlanks(tail) == "?") {
+    } else if (c.usage) {
         s.startupStage = 1;
         StartupFailure(s);
     }
-    s.useFossil = Contains(tail, "FOSSIL") ? -1 : 0;
-    s.splitOpening = Contains(tail, "SPLIT");
-    s.useAlias = Contains(tail, "ALIAS");
+    s.useFossil = c.fossil ? -1 : 0;
+    s.splitOpening = c.split;
+    s.useAlias = c.alias;
 
     // 7. A local session: the sysop plays at the console.
     if (s.localMode) {
@@ -123,13 +124,33 @@ void LoadDoorSetup(SessionState& s) {
         return;
     }
 
-    // 8. The caller comes from the BBS: port and drop file.
+    // 8. The caller comes from the BBS: port and drop file. A drop file named on the command line
+    // wins over the configured one, and its name then chooses the format.
     SplitCommPort(s);
+    if (!c.dropFile.empty() && c.dropFile.back() != '/' && !IsFolderPath(c.dropFile)) {
+        const auto slash = c.dropFile.rfind('/');
+        s.config.dropFileName = UpperCase(c.dropFile.substr(slash + 1));
+    }
+    s.dropFilePath = ResolveDropFilePath(s);
     if (!s.files.exists(s.dropFilePath)) {
         s.startupStage = 3;
         StartupFailure(s);
     }
-    EndNotAvailable(s, "Reading drop files is not available yet; start the door with LOCAL.");
+    // 9. and 10.
+    ReadDropFile(s);
+    s.callerName = UpperCase(TrimBlanks(s.callerName));
+    if (!c.node.empty()) s.nodeText = c.node;
+
+    // 11. The line, unless the drop file says the caller sits at the console. The command line's
+    // FOSSIL, SOCKET= and CONNECT= name the caller's line whatever the drop file says, and a
+    // DOOR32.SYS console whose handle is an open socket means that socket.
+    const bool lineNamed = c.fossil || c.socketGiven || c.connectGiven ||
+                           (s.door32CommType == 0 && IsSocketDescriptor(s.door32Handle));
+    if (s.localMode && lineNamed) {
+        s.localMode = false;
+        s.baudText = s.dropFileSpeed;
+    }
+    if (!s.localMode) OpenCallerLine(s);
 }
 
 void DoorStartup(SessionState& s) {
@@ -190,9 +211,27 @@ void DoorStartup(SessionState& s) {
     if (s.splitOpening) SplitOpening(s);
 }
 
+std::string StartupFailureNote(const SessionState& s) {
+    const std::string what = s.failurePath.empty() ? "" : ": " + s.failurePath;
+    switch (s.startupStage) {
+        case 1: return "start-up stopped (see " + s.baseFileName + " ? for the command line)";
+        case 2: return "cannot use the configuration " + s.baseFileName + ".CFG" + what;
+        case 3: return "drop file not found: " + s.dropFilePath;
+        case 4: return "cannot read the drop file " + s.dropFilePath + what;
+        case 8: return "cannot start the session (the caller's line)" + what;
+        case 10: return "drop file name " + s.config.dropFileName + " is none of the known formats";
+        default: return "start-up failed";
+    }
+}
+
 void StartupFailure(SessionState& s) {
     int message = StartupStageMessage(s.startupStage);
     if (message == 0) ReportRunTimeError(s, kErrUnexplained);
+    // Asking for the command line's usage is no failure; everything else here is.
+    if (!(s.startupStage == 1 && s.commandLine.usage)) {
+        s.exitStatus = 1;
+        s.failureNote = StartupFailureNote(s);
+    }
     try {
         SetColour(s, 7, 0);
         s.console.clearWindow();
@@ -204,6 +243,7 @@ void StartupFailure(SessionState& s) {
     } catch (const RunTimeError& e) {
         // The message itself could not be shown (no text library): report the failure instead.
         s.endAfterMessage = false;
+        s.failurePath = e.path;
         ReportRunTimeError(s, e.number);
     } catch (...) {
         s.endAfterMessage = false;

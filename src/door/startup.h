@@ -16,10 +16,10 @@ void SplitOpening(SessionState& s);
 // The text-library message that explains a failure at start-up `stage`; 0 when the stage has none.
 int StartupStageMessage(int stage);
 
+// One line for standard error on why start-up stopped at the session's stage.
+std::string StartupFailureNote(const SessionState& s);
+
 // The activity log's entry line: "IN: " name, HH:MM, MM-DD-YYYY, baud text, "Color" or "Mono".
 std::string BuildLogInText(SessionState& s);
-
-// The command tail as the door reads it: letters a-z upper-cased, leading blanks removed.
-std::string NormalizeCommandTail(const std::string& tail);
 
 }  // namespace quill

@@ -1,5 +1,7 @@
 #include "door/startup.h"
 
+#include "door/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,7 +35,7 @@ std::string Join(const std::vector<std::string>& lines) {
 void Prepare(TestSession& t, const std::string& tail, std::vector<std::string> lines = SampleLines()) {
     if (lines.size() > 5 && lines[5].empty()) lines[5] = t.dir.path();  // the drop file's folder
     t.dir.write("QUILL-DR.CFG", Join(lines));
-    t.s.commandTail = tail;
+    t.s.commandLine = ParseCommandTail(tail);
     t.s.localMode = false;
     t.s.displayMode = 0;
     t.s.callerName.clear();
@@ -119,20 +121,68 @@ TEST(CommandLine, SetupAndEditorEndTheProgram) {
     }
 }
 
-TEST(CommandLine, CallerFromTheBbsNeedsTheDropFile) {
-    TestSession t;
-    auto lines = SampleLines();
-    lines[0] = "2/5";
-    Prepare(t, "FOSSIL", lines);
-    t.dir.write("DOOR.SYS", "COM2:\r\n");
-    EXPECT_EQ(t.runToExit([&] { LoadDoorSetup(t.s); }), 1);
-    EXPECT_TRUE(ScreenShows(t, "drop file"));
-    EXPECT_FALSE(t.s.localMode);
-    EXPECT_EQ(t.s.portText, "2");
-    EXPECT_EQ(t.s.irqText, "5");
-    EXPECT_EQ(t.s.useFossil, -1);
-    EXPECT_EQ(t.s.startupStage, 2);
-    EXPECT_FALSE(t.line.opened);
+// A DOOR.SYS as Linux BBS software writes it: LF line ends.
+std::string DoorSys(const std::string& port, const std::string& speed) {
+    std::vector<std::string> l(36);
+    l[0] = port;
+    l[1] = speed;
+    l[9] = "  Mira Okafor ";
+    l[18] = "45";
+    l[19] = "GR";
+    l[35] = "Quill";
+    std::string out;
+    for (const auto& x : l) out += x + "\n";
+    return out;
+}
+
+TEST(CommandLine, CallerFromTheBbsComesThroughTheDropFile) {
+    struct Case {
+        const char* what;
+        std::string tail;      // "@" stands for the game directory
+        const char* fileName;  // as the BBS wrote it
+        const char* port;      // DOOR.SYS line 1
+        bool opens;
+        LineRequest::Kind kind;
+        const char* baud;
+        const char* node;
+    };
+    const Case cases[] = {
+        {"stdio with FOSSIL", "FOSSIL", "DOOR.SYS", "COM2:", true, LineRequest::Kind::StandardIo, "38400", ""},
+        {"path and node from the BBS, lower-case name", "FOSSIL @door.sys NODE=3", "door.sys", "COM1:", true,
+         LineRequest::Kind::StandardIo, "38400", "3"},
+        {"folder from the BBS", "fossil @", "door.sys", "COM1:", true, LineRequest::Kind::StandardIo, "38400", ""},
+        {"FOSSIL wins over a drop file that says local", "FOSSIL", "DOOR.SYS", "COM0:", true,
+         LineRequest::Kind::StandardIo, "38400", ""},
+        {"serial port from the configuration", "", "DOOR.SYS", "COM1:", true, LineRequest::Kind::Serial, "38400", ""},
+        {"local by the drop file", "", "DOOR.SYS", "COM0:", false, LineRequest::Kind::Serial, "Local", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSession t;
+        auto lines = SampleLines();
+        lines[0] = "2/5";
+        std::string tail = c.tail;
+        if (auto at = tail.find('@'); at != std::string::npos) tail.replace(at, 1, t.dir.path());
+        Prepare(t, tail, lines);
+        t.dir.write(c.fileName, DoorSys(c.port, "38400"));
+        LoadDoorSetup(t.s);
+        EXPECT_EQ(t.s.callerName, "MIRA OKAFOR");
+        EXPECT_EQ(t.s.baudText, c.baud);
+        EXPECT_EQ(t.s.nodeText, c.node);
+        EXPECT_EQ(t.s.secondsLeft, 45 * 60 - 5);
+        EXPECT_EQ(t.s.portText, "2");
+        EXPECT_EQ(t.s.irqText, "5");
+        EXPECT_EQ(t.s.localMode, !c.opens);
+        EXPECT_EQ(t.s.portOpen, c.opens);
+        ASSERT_EQ(t.lineFactory.requests.size(), c.opens ? 1u : 0u);
+        if (!c.opens) continue;
+        EXPECT_EQ(t.lineFactory.requests[0].kind, c.kind);
+        if (c.kind == LineRequest::Kind::StandardIo) {
+            EXPECT_EQ(t.s.useFossil, 0x1954);
+        } else {
+            EXPECT_EQ(t.lineFactory.requests[0].device, "/dev/ttyS1");
+        }
+    }
 }
 
 TEST(CommandLine, StartUpFailuresShowTheirMessage) {
@@ -172,14 +222,16 @@ TEST(CommandLine, StartUpFailuresShowTheirMessage) {
         lines[5] = t.dir.path();
         if (c.edit) c.edit(lines);
         Prepare(t, c.tail, lines);
-        EXPECT_EQ(t.runToExit([&] {
+        const int status = t.runToExit([&] {
             try {
                 LoadDoorSetup(t.s);
             } catch (...) {
                 HandleFailure(t.s, std::current_exception());
             }
-        }),
-                  0);
+        });
+        // Asking for the usage is no failure; every other stop is, with a line for standard error.
+        EXPECT_EQ(status, c.message == 10 ? 0 : 1);
+        EXPECT_EQ(t.s.failureNote.empty(), c.message == 10) << t.s.failureNote;
         EXPECT_EQ(t.s.startupStage, c.stage);
         EXPECT_TRUE(Screen(t) == MessageScreen(c.message)) << "message " << c.message;
         EXPECT_FALSE(t.dir.exists("QUILL-DR.ERR"));

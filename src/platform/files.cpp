@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "common/errors.h"
 
@@ -85,6 +86,15 @@ bool PosixFileSystem::exists(const std::string& path) {
 }
 
 std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mode, ShareMode share) {
+    try {
+        return openFile(path, mode, share);
+    } catch (RunTimeError& e) {
+        if (e.path.empty()) e.path = path;
+        throw;
+    }
+}
+
+std::unique_ptr<File> PosixFileSystem::openFile(const std::string& path, OpenMode mode, ShareMode share) {
     if (path.empty() || path.find('\0') != std::string::npos) throw RunTimeError(kErrBadFileName);
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -136,8 +146,42 @@ std::unique_ptr<File> PosixFileSystem::open(const std::string& path, OpenMode mo
     return std::make_unique<PosixFile>(fd, mode == OpenMode::Append);
 }
 
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string FindFileIgnoringCase(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    const std::string path = folder + name;
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string wanted = path.substr(dir.size());
+    if (wanted.empty()) return path;
+
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+    std::string best;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (!SameIgnoringCase(entry, wanted)) continue;
+        std::error_code statError;
+        if (it->is_directory(statError)) continue;
+        if (entry == wanted) return path;
+        if (best.empty() || entry < best) best = std::move(entry);
+    }
+    return best.empty() ? path : dir + best;
+}
+
 void PosixFileSystem::remove(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw RunTimeError(ErrorNumberFromErrno(errno));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw RunTimeErrorAt(ErrorNumberFromErrno(errno), path);
 }
 
 }  // namespace quill

@@ -48,11 +48,24 @@ public:
 };
 
 // The real files of this machine.
+std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);
+
 class PosixFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override;
     void remove(const std::string& path) override;
+
+private:
+    std::unique_ptr<File> openFile(const std::string& path, OpenMode mode, ShareMode share);
 };
+
+// Looks for `name` in `folder` ignoring the case of letters, the way a DOS file name is found
+// whatever case the BBS wrote it in. Returns folder + the name as it is on disk: the exact-case
+// entry when there is one, else the first matching entry in byte order (folders do not count).
+// With no match, or a folder that cannot be read, returns folder + name unchanged. `folder` is
+// used as given ("" is the current directory); when it does not end with "/" the joined path
+// is what counts, so the last "/" of folder + name decides which folder is searched.
+std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);
 
 }  // namespace quill

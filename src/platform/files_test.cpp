@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/errors.h"
@@ -150,6 +151,63 @@ TEST(PosixFiles, RemoveAndExists) {
     fs.remove(dir.file("QUILL-DR.TMP"));
     EXPECT_FALSE(fs.exists(dir.file("QUILL-DR.TMP")));
     EXPECT_NO_THROW(fs.remove(dir.file("QUILL-DR.TMP")));  // already gone: no error
+}
+
+TEST(FileNames, FoundWhateverTheCaseOfTheLetters) {
+    TempDir dir;
+    const std::string d = dir.path();
+    ::mkdir(dir.file("exact").c_str(), 0775);
+    ::mkdir(dir.file("several").c_str(), 0775);
+    ::mkdir(dir.file("folders").c_str(), 0775);
+    ::mkdir(dir.file("folders/chain.txt").c_str(), 0775);
+    ::mkdir(dir.file("folders/door32.sys").c_str(), 0775);
+    dir.write("door.sys", "");
+    dir.write("node1door.sys", "");
+    dir.write("exact/DOOR.SYS", "");
+    dir.write("exact/door.sys", "");
+    dir.write("exact/Door.Sys", "");
+    dir.write("several/door.sys", "");
+    dir.write("several/Door.Sys", "");
+    dir.write("several/dOOR.SYS", "");
+    dir.write("folders/DOOR32.SYS", "");
+    dir.write("DOOR_SYS", "");
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string name;
+        std::string found;
+    };
+    const Case cases[] = {
+        {"other case on disk", d, "DOOR.SYS", d + "door.sys"},
+        {"same case on disk", d, "door.sys", d + "door.sys"},
+        {"the exact case wins", d + "exact/", "door.sys", d + "exact/door.sys"},
+        {"the exact case wins, capitals", d + "exact/", "DOOR.SYS", d + "exact/DOOR.SYS"},
+        {"several others: the first in byte order", d + "several/", "DOOR.SYS", d + "several/Door.Sys"},
+        {"no match", d, "CHAIN.TXT", d + "CHAIN.TXT"},
+        {"only letters differ in case", d, "DOOR-SYS", d + "DOOR-SYS"},
+        {"a folder is no match", d + "folders/", "CHAIN.TXT", d + "folders/CHAIN.TXT"},
+        {"a file beside a folder of the name", d + "folders/", "door32.sys", d + "folders/DOOR32.SYS"},
+        {"missing folder", d + "nodir/", "door.sys", d + "nodir/door.sys"},
+        {"a file is no folder", d + "door.sys/", "X", d + "door.sys/X"},
+        {"folder without its final slash", d + "NODE1", "DOOR.SYS", d + "node1door.sys"},
+        {"empty name", d, "", d},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindFileIgnoringCase(c.folder, c.name), c.found);
+    }
+}
+
+TEST(FileNames, EmptyFolderIsTheCurrentDirectory) {
+    TempDir dir;
+    dir.write("dorinfo1.def", "");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string found = FindFileIgnoringCase("", "DORINFO1.DEF");
+    const std::string missing = FindFileIgnoringCase("", "CALLINFO.BBS");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(found, "dorinfo1.def");
+    EXPECT_EQ(missing, "CALLINFO.BBS");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The caller's line: the seven operations of the serial-port layer the door relies on.
+// The caller's line as Linux hands it to a door: a descriptor to wait on, bytes out, bytes in,
+// hang-up, close. The door's serial-port operations (terminal/line_io.h) sit on top of it.
 #pragma once
-#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace quill {
@@ -8,32 +11,48 @@ namespace quill {
 class Line {
 public:
     virtual ~Line() = default;
-    // Port 0 opens nothing. With `fossil`, `answer` receives 0x1954 when the driver answered.
-    virtual void openPort(int16_t port, int16_t& answer, int dataBits, int parity, int32_t speed, int flowControl,
-                          bool fossil) = 0;
-    // 1: a lost carrier never raises an error inside the layer.
-    virtual void setCarrierPolicy(int policy) = 0;
-    // Sends every byte in order; bytes are dropped once the carrier is lost.
-    virtual void sendText(std::string_view bytes) = 0;
-    virtual bool byteReady() = 0;
-    virtual uint8_t readByte() = 0;  // only after byteReady()
-    virtual bool carrierLost() = 0;  // false when no port was opened
-    virtual void closePort() = 0;
-    // A descriptor that becomes readable when a byte may be waiting (or the line drops); -1 for none.
+    // A descriptor that becomes readable when bytes (or a hang-up) may be waiting; -1 for none.
     virtual int pollFd() const = 0;
+    // Sends every byte in order. Once the caller is gone the bytes are dropped quietly.
+    virtual void send(std::string_view bytes) = 0;
+    // Some or all of the bytes the caller has sent that wait now; "" when none. Never blocks.
+    virtual std::string receive() = 0;
+    // True once the caller is gone: hang-up, end of input, a failed write, a closed connection.
+    virtual bool hungUp() = 0;
+    // Gives the line back as it was found (terminal modes, port settings). Safe to call twice.
+    virtual void close() = 0;
 };
 
 // The line of a local session: nothing is opened, sent or received.
 class NullLine : public Line {
 public:
-    void openPort(int16_t, int16_t&, int, int, int32_t, int, bool) override {}
-    void setCarrierPolicy(int) override {}
-    void sendText(std::string_view) override {}
-    bool byteReady() override { return false; }
-    uint8_t readByte() override { return 0; }
-    bool carrierLost() override { return false; }
-    void closePort() override {}
     int pollFd() const override { return -1; }
+    void send(std::string_view) override {}
+    std::string receive() override { return {}; }
+    bool hungUp() override { return false; }
+    void close() override {}
 };
+
+// How the BBS hands the caller over, settled at start-up from the command line, the drop file and
+// the configuration.
+struct LineRequest {
+    enum class Kind {
+        StandardIo,  // the caller is on the door's standard input and output
+        Socket,      // an inherited, connected TCP socket
+        Connect,     // a TCP port on this machine that the door connects to
+        Serial,      // a serial port device
+    };
+    Kind kind = Kind::StandardIo;
+    int handle = -1;       // Socket: the inherited descriptor
+    std::string host;      // Connect: the host ("127.0.0.1" when empty)
+    int port = 0;          // Connect: the TCP port
+    std::string device;    // Serial: the device path (/dev/ttyS0 ...)
+    bool telnet = false;   // Socket, Connect: the stream still carries TELNET commands
+};
+
+// Opens the caller's line. Returns null when a line on standard input/output is asked for and
+// there is none (the stand-in for a FOSSIL driver that does not answer); throws RunTimeError (57
+// line I/O error, 53 device not found) when any other line cannot be opened.
+using LineFactory = std::function<std::unique_ptr<Line>(const LineRequest&)>;
 
 }  // namespace quill

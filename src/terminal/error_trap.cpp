@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/line.h"
+#include "terminal/line_io.h"
 #include "platform/signals.h"
 #include "terminal/output.h"
 #include "terminal/session_end.h"
@@ -22,8 +22,11 @@ std::string ErrorLogLine(SessionState& s, int errorNumber) {
         day = after;
         now = s.clock.timeOfDay();
     }
-    return s.gameName + " ERROR " + std::to_string(errorNumber) + " on " + day.text() + " at " + ClockText(now, true) +
-           "\r\n";
+    std::string line = s.gameName + " ERROR " + std::to_string(errorNumber) + " on " + day.text() + " at " +
+                       ClockText(now, true);
+    // What failed, so the sysop knows where to look.
+    if (!s.failurePath.empty()) line += " (" + s.failurePath + ")";
+    return line + "\r\n";
 }
 
 }  // namespace
@@ -44,13 +47,16 @@ void ShareRetryWait(SessionState& s) { s.clock.waitForInput(1.0, {}); }
 void ReportRunTimeError(SessionState& s, int errorNumber) {
     if (s.errorReported) ExitProgram(s);
     s.errorReported = true;
+    s.exitStatus = 1;
+    s.failureNote = ErrorText(errorNumber) + " (error " + std::to_string(errorNumber) + ")" +
+                    (s.failurePath.empty() ? "" : ": " + s.failurePath);
     // A message shown from here on (the carrier message) ends the program straight away: this
     // path neither saves nor writes the activity log.
     s.endAfterMessage = true;
     s.pollAfterOutput = false;
     try {
         // A caller who is already gone cannot read the report; the sysop and the error log still get it.
-        if (HangupRequested() || (s.portOpen && !s.localMode && s.line.carrierLost())) {
+        if (HangupRequested() || (s.portOpen && !s.localMode && CarrierLost(s))) {
             s.localMode = true;
             s.exitReason = kExitCarrierDropped;  // keeps the carrier check from starting the session end
         }
@@ -87,6 +93,7 @@ void HandleFailure(SessionState& s, std::exception_ptr failure) {
     } catch (const ProgramExit&) {
         throw;
     } catch (const RunTimeError& e) {
+        s.failurePath = e.path;
         ErrorTrap(s, e.number);
     } catch (...) {
         ErrorTrap(s, kErrUnexplained);

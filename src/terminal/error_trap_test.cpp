@@ -52,7 +52,7 @@ TEST(ErrorTrap, ReportShowsLogsAndEnds) {
     t.makeRemote();
     t.clock.set(1994, 3, 5, 21 * 3600 + 15 * 60 + 3.6);
     PrintAt(t.s, "the table", 5, 1, 7, 0, 0);
-    EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 0);
+    EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 1);
     EXPECT_EQ(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 57 on 03-05-1994 at 21:15:03\r\n");
     // 23 blank lines scroll the screen empty; the text and the notice follow.
     for (int r = 1; r <= 20; ++r) EXPECT_EQ(t.row(r), std::string(80, ' ')) << r;
@@ -93,7 +93,7 @@ TEST(ErrorTrap, FailureDuringTheReportEndsAtOnce) {
     TestSession blocked;
     std::filesystem::create_directory(blocked.dir.file("QUILL-DR.ERR"));
     blocked.makeRemote();
-    EXPECT_EQ(blocked.runToExit([&] { ReportRunTimeError(blocked.s, 57); }), 0);
+    EXPECT_EQ(blocked.runToExit([&] { ReportRunTimeError(blocked.s, 57); }), 1);
     EXPECT_EQ(blocked.row(21), Padded("Comm Port I/O Error"));
     EXPECT_TRUE(blocked.line.closed_);
 }
@@ -103,7 +103,7 @@ TEST(ErrorTrap, CallerAlreadyGoneStillGetsLoggedWithoutSaving) {
     t.makeRemote();
     t.line.dropCarrier();
     t.s.logInText = "IN: JOHN SMITH";
-    EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 0);
+    EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 1);
     EXPECT_EQ(CountOf(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 57 on "), 1);
     EXPECT_EQ(t.row(21), Padded("Comm Port I/O Error"));
     EXPECT_FALSE(t.dir.exists("QUILL-DR.LOG"));
@@ -138,7 +138,7 @@ TEST(ErrorTrap, AfterStartUpEveryFailureIsReported) {
                 HandleFailure(t.s, std::current_exception());
             }
         }),
-                  0);
+                  1);
         EXPECT_EQ(t.row(21), Padded(c.text));
         EXPECT_EQ(t.dir.read("QUILL-DR.ERR"),
                   "Quillon Draw ERROR " + std::to_string(c.number) + " on 03-05-2026 at 10:00:00\r\n");
@@ -217,11 +217,12 @@ TEST(ShareRetry, TwentySixthRefusalOfTheLogIsReported) {
             HandleFailure(t.s, std::current_exception());
         }
     }),
-              0);
+              1);
     EXPECT_DOUBLE_EQ(t.clock.waited, 26);
     EXPECT_EQ(t.row(21), Padded("Permission denied"));
     EXPECT_EQ(t.row(22), Padded(kNotice));
-    EXPECT_EQ(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 70 on 03-05-2026 at 09:00:26\r\n");
+    EXPECT_EQ(t.dir.read("QUILL-DR.ERR"),
+              "Quillon Draw ERROR 70 on 03-05-2026 at 09:00:26 (" + t.dir.file("QUILL-DR.LOG") + ")\r\n");
     EXPECT_EQ(t.dir.read("QUILL-DR.LOG"), "");
 }
 
@@ -237,7 +238,7 @@ TEST(ErrorTrap, StartUpFailuresShowTheirStageMessage) {
         t.makeRemote();
         PrintAt(t.s, "left over", 12, 1, 14, 1, 0);
         t.s.startupStage = c.stage;
-        EXPECT_EQ(t.runToExit([&] { ErrorTrap(t.s, 53); }), 0);
+        EXPECT_EQ(t.runToExit([&] { ErrorTrap(t.s, 53); }), 1);
         EXPECT_TRUE(Screen(t) == MessageScreen(c.message)) << "message " << c.message;
         EXPECT_FALSE(t.dir.exists("QUILL-DR.ERR"));
         EXPECT_TRUE(t.line.closed_);  // the line is closed at every way out
@@ -248,9 +249,12 @@ TEST(ErrorTrap, StageMessageThatCannotBeShownIsReportedOnce) {
     TestSession t;  // no text library in the game directory
     t.s.startupStage = 3;
     t.clock.set(2026, 3, 5, 8 * 3600);
-    EXPECT_EQ(t.runToExit([&] { ErrorTrap(t.s, 62); }), 0);
-    EXPECT_EQ(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 53 on 03-05-2026 at 08:00:00\r\n");
+    EXPECT_EQ(t.runToExit([&] { ErrorTrap(t.s, 62); }), 1);
+    // The log names what failed beside the fixed text.
+    EXPECT_EQ(t.dir.read("QUILL-DR.ERR"),
+              "Quillon Draw ERROR 53 on 03-05-2026 at 08:00:00 (" + t.dir.file("QUILL-DR.SLB") + ")\r\n");
     EXPECT_EQ(t.row(21), Padded("File not found"));
+    EXPECT_EQ(t.s.failureNote, "File not found (error 53): " + t.dir.file("QUILL-DR.SLB"));
 }
 
 }  // namespace

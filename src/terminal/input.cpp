@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "terminal/line_io.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
 #include "terminal/session_end.h"
@@ -115,7 +116,7 @@ double UntilNextCheck(SessionState& s) {
         wait = std::min(wait, std::max<int32_t>(1, 300 - idle));
         // A line without a descriptor to watch cannot wake the wait when its carrier drops:
         // look at it every second instead.
-        if (s.portOpen && s.line.pollFd() < 0) wait = 1;
+        if (s.portOpen && s.line->pollFd() < 0) wait = 1;
     }
     // The rounded clock reaches now + wait half a second before that whole second.
     const double until = static_cast<double>(now + wait) - 0.5 - t + 0.001;
@@ -125,14 +126,14 @@ double UntilNextCheck(SessionState& s) {
 std::string ReadLocalKey(SessionState& s) { return s.keyboard.readKey(); }
 
 std::string ReadRemoteByte(SessionState& s) {
-    if (!s.line.byteReady()) return {};
-    return std::string(1, static_cast<char>(s.line.readByte()));
+    if (!ByteReady(s)) return {};
+    return std::string(1, static_cast<char>(ReadByte(s)));
 }
 
 void WaitForInput(SessionState& s, double seconds) {
     Present(s);
     std::vector<int> fds{s.keyboard.pollFd()};
-    if (!s.localMode) fds.push_back(s.line.pollFd());
+    if (!s.localMode) fds.push_back(s.line->pollFd());
     s.clock.waitForInput(seconds, fds);
 }
 
@@ -306,7 +307,7 @@ void Pause(SessionState& s, double seconds, bool interruptible) {
             if (!s.lastInput.empty()) return;
             // A line that cannot wake the wait is looked at every second.
             double wait = target - t;
-            if (!s.localMode && s.portOpen && s.line.pollFd() < 0) wait = std::min(wait, 1.0);
+            if (!s.localMode && s.portOpen && s.line->pollFd() < 0) wait = std::min(wait, 1.0);
             WaitForInput(s, wait);
         } else {
             Present(s);

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/console_view.h"
 #include "platform/line.h"
+#include "terminal/line_io.h"
 #include "platform/signals.h"
 #include "terminal/input.h"
 #include "terminal/session_end.h"
@@ -26,7 +27,7 @@ std::string CursorSequence(int row, int col) {
 }
 
 void SendToCaller(SessionState& s, std::string_view bytes) {
-    if (!s.localMode && !bytes.empty()) s.line.sendText(bytes);
+    if (!s.localMode && !bytes.empty()) SendText(s, bytes);
 }
 
 void Present(SessionState& s) {
@@ -140,7 +141,7 @@ void CheckCarrier(SessionState& s) {
     bool hangup = HangupRequested() && s.exitReason != kExitCarrierDropped;
     if (!hangup) {
         if (!s.portOpen || s.localMode) return;
-        if (!s.line.carrierLost()) return;
+        if (!CarrierLost(s)) return;
     }
     s.localMode = true;  // nothing more is sent, so nothing below can come back here
     // Once the session is already ending (or an error is being reported), the caller's departure

@@ -7,7 +7,8 @@
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/line.h"
+#include "platform/keyboard.h"
+#include "terminal/line_io.h"
 #include "records/bulletins.h"
 #include "records/player_file.h"
 #include "terminal/error_trap.h"
@@ -79,20 +80,40 @@ void WriteActivityLog(SessionState& s, int reason) {
     });
 }
 
+namespace {
+
+// A sysop watching the console gets time to read why the door stops before the terminal is
+// given back: up to ten seconds, or until a key.
+void HoldFailureOnScreen(SessionState& s) {
+    constexpr double kHoldSeconds = 10;
+    double waited = 0;
+    while (waited < kHoldSeconds && s.keyboard.pollFd() >= 0) {
+        if (!s.keyboard.readKey().empty()) return;
+        const double before = s.clock.timeOfDay();
+        s.clock.waitForInput(kHoldSeconds - waited, {s.keyboard.pollFd()});
+        double step = s.clock.timeOfDay() - before;
+        if (step < 0) step += 86400;
+        waited += step > 0 ? step : 0.05;
+    }
+}
+
+}  // namespace
+
 void ExitProgram(SessionState& s) {
     if (s.portOpen) {
         s.portOpen = false;
         try {
-            s.line.closePort();
+            ClosePort(s);
         } catch (...) {
             // The program ends either way; a line that will not close has nothing more to say.
         }
     }
     try {
         Present(s);
+        if (s.exitStatus != 0 && s.view) HoldFailureOnScreen(s);
     } catch (...) {
     }
-    throw ProgramExit{0};
+    throw ProgramExit{s.exitStatus};
 }
 
 }  // namespace quill

@@ -12,7 +12,7 @@
 #include "common/errors.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/line.h"
+#include "terminal/line_io.h"
 #include "terminal/error_trap.h"
 #include "terminal/output.h"
 
@@ -174,7 +174,7 @@ void ShowMessage(SessionState& s, int number, bool clearFirst) {
         s.console.setBackground(0);
         Present(s);
         if (s.portOpen) {
-            s.line.closePort();
+            ClosePort(s);
             s.portOpen = false;
         }
         throw ProgramExit{0};

@@ -48,15 +48,14 @@ void FakeLine::receiveAt(double absoluteSeconds, const std::string& bytes) {
     for (unsigned char b : bytes) in_.emplace_back(absoluteSeconds, b);
 }
 
-void FakeLine::openPort(int16_t port, int16_t& answer, int, int, int32_t, int, bool fossil) {
-    if (port == 0) return;
-    opened = true;
-    if (fossil) answer = fossilAnswer;
+void FakeLine::send(std::string_view bytes) {
+    if (hungUp()) return;
+    sent.append(bytes);
 }
 
-void FakeLine::sendText(std::string_view bytes) {
-    if (carrierLost()) return;
-    sent.append(bytes);
+std::string FakeLine::receive() {
+    if (!byteReady()) return {};
+    return std::string(1, static_cast<char>(readByte()));
 }
 
 bool FakeLine::byteReady() { return !in_.empty() && in_.front().first <= clock_.absolute(); }
@@ -68,9 +67,32 @@ uint8_t FakeLine::readByte() {
     return b;
 }
 
-bool FakeLine::carrierLost() {
+bool FakeLine::hungUp() {
     if (dropAt_ >= 0 && clock_.absolute() >= dropAt_) carrierLost_ = true;
     return carrierLost_;
+}
+
+namespace {
+// Forwards to a line the test owns, so the session may own and destroy what the factory returns.
+class BorrowedLine : public Line {
+public:
+    explicit BorrowedLine(Line& l) : l_(l) {}
+    int pollFd() const override { return l_.pollFd(); }
+    void send(std::string_view bytes) override { l_.send(bytes); }
+    std::string receive() override { return l_.receive(); }
+    bool hungUp() override { return l_.hungUp(); }
+    void close() override { l_.close(); }
+
+private:
+    Line& l_;
+};
+}  // namespace
+
+std::unique_ptr<Line> FakeLineFactory::operator()(const LineRequest& r) {
+    requests.push_back(r);
+    if (r.kind == LineRequest::Kind::StandardIo && !stdioAnswers) return nullptr;
+    line->opened = true;
+    return std::make_unique<BorrowedLine>(*line);
 }
 
 double FakeLine::nextByteTime() const { return in_.empty() ? -1 : in_.front().first; }
@@ -160,6 +182,8 @@ bool TempDir::exists(const std::string& name) const { return std::filesystem::ex
 TestSession::TestSession() {
     clock.keyboard = &keyboard;
     clock.line = &line;
+    lineFactory.line = &line;
+    s.lineFactory = [this](const LineRequest& r) { return lineFactory(r); };
     s.gameDir = dir.path();
     s.localMode = true;
     s.displayMode = 1;

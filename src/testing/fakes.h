@@ -44,27 +44,35 @@ public:
     void dropCarrierAt(double absoluteSeconds) { dropAt_ = absoluteSeconds; }
     void dropCarrier() { carrierLost_ = true; }
 
-    void openPort(int16_t port, int16_t& answer, int, int, int32_t, int, bool fossil) override;
-    void setCarrierPolicy(int p) override { policy_ = p; }
-    void sendText(std::string_view bytes) override;
-    bool byteReady() override;
-    uint8_t readByte() override;
-    bool carrierLost() override;
-    void closePort() override { closed_ = true; }
     int pollFd() const override { return -1; }
+    void send(std::string_view bytes) override;
+    // One waiting byte at a time, so a test can see which bytes the door left unread.
+    std::string receive() override;
+    bool hungUp() override;
+    void close() override { closed_ = true; }
+
+    bool byteReady();  // a byte from the caller waits (the door has not taken it)
+    uint8_t readByte();
     double nextByteTime() const;
 
     std::string sent;  // every byte sent to the caller
     bool opened = false;
     bool closed_ = false;
-    int16_t fossilAnswer = 0x1954;
-    int policy_ = 0;
 
 private:
     FakeClock& clock_;
     std::deque<std::pair<double, uint8_t>> in_;
     bool carrierLost_ = false;
     double dropAt_ = -1;
+};
+
+// A line factory for tests: hands the session's FakeLine over (marking it opened), or null for a
+// line on standard input/output when `stdioAnswers` is false. Records every request.
+struct FakeLineFactory {
+    FakeLine* line = nullptr;
+    bool stdioAnswers = true;
+    std::vector<LineRequest> requests;
+    std::unique_ptr<Line> operator()(const LineRequest& r);
 };
 
 // Time stands still until the door waits; a wait jumps straight to its end or to the next
@@ -145,10 +153,13 @@ private:
 // One session on fake platform objects, its game directory a fresh temporary folder.
 struct TestSession {
     TestSession();
+    TestSession(const TestSession&) = delete;
+    TestSession& operator=(const TestSession&) = delete;
     Console console;
     FakeClock clock;
     FakeKeyboard keyboard{clock};
     FakeLine line{clock};
+    FakeLineFactory lineFactory;  // what start-up opens: `line`
     PosixFileSystem files;
     ScriptedRandom random;
     TempDir dir;
