@@ -87,4 +87,13 @@ ChampionRecord ChampionRecord::decode(const uint8_t* b) {
     return r;
 }
 
+ChampionRecord ChampionRecord::decodePartial(const uint8_t* bytes, size_t count, const ChampionRecord& fallback) {
+    std::array<uint8_t, kSize> b = fallback.encode();
+    size_t whole = 0;
+    for (size_t end : kFieldEnds)
+        if (end <= count) whole = end;
+    std::memcpy(b.data(), bytes, whole);
+    return decode(b.data());
+}
+
 }  // namespace quill

@@ -39,8 +39,15 @@ struct ChampionRecord {
     Currency allTimeScore;
     int16_t maintenanceDay = 0;
 
+    // Where each field ends: lastMonthName, lastMonthScore, monthDate, reserved, allTimeName,
+    // allTimeScore, maintenanceDay.
+    static constexpr std::array<size_t, 7> kFieldEnds{30, 38, 48, 50, 80, 88, 90};
+
     std::array<uint8_t, kSize> encode() const;
     static ChampionRecord decode(const uint8_t* bytes);
+    // The record as far as the first `count` bytes hold it (a file cut short): each field that
+    // lies wholly within them is decoded, every other field is taken from `fallback`.
+    static ChampionRecord decodePartial(const uint8_t* bytes, size_t count, const ChampionRecord& fallback);
 };
 
 // `text` cut or padded with spaces to `width` bytes.
