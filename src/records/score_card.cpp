@@ -117,6 +117,17 @@ std::vector<Entry> ReadStandings(SessionState& s) {
     });
 }
 
+// The caller's own line shows the record in memory, which holds what was won or lost since the
+// record was last saved; it stands where the next save will write it.
+void PutCallerInPlace(const SessionState& s, std::vector<Entry>& entries) {
+    if (s.playerRecordNumber < 1) return;
+    const auto number = static_cast<size_t>(s.playerRecordNumber);
+    if (number <= entries.size())
+        entries[number - 1].record = s.player;
+    else
+        entries.push_back(Entry{static_cast<int>(entries.size() + 1), s.player});
+}
+
 void RankStandings(std::vector<Entry>& entries) {
     // Highest score first; equal scores keep their record order.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -192,6 +203,7 @@ void ShowScoreCard(SessionState& s, bool saveFirst) {
     DrawHeadings(s);
 
     std::vector<Entry> entries = ReadStandings(s);
+    PutCallerInPlace(s, entries);
     RankStandings(entries);
 
     int k = 0;
