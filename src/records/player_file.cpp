@@ -69,8 +69,6 @@ ShareMode AppendMode(const SessionState& s) { return s.multiNode ? ShareMode::De
 // Index (0-based) of today's mark; todayDay always lies within 1..31 once maintenance has run.
 size_t TodayIndex(const SessionState& s) { return static_cast<size_t>(std::clamp<int>(s.todayDay, 1, 31) - 1); }
 
-int16_t AddOne(int16_t v) { return v < INT16_MAX ? static_cast<int16_t>(v + 1) : v; }
-
 PlayerRecord NewRecord(SessionState& s, const std::string& today) {
     PlayerRecord r;
     r.name = PadText(s.callerName, 30);
@@ -105,7 +103,7 @@ bool StartKnownCallersDay(SessionState& s, const std::string& today) {
         s.mayPlayToday = false;
         return false;
     }
-    p.daysPlayed = AddOne(p.daysPlayed);
+    CountDayPlayed(p);
     p.handsLeft = s.handsPerDay;
     p.handsPlayed = 0;
     p.extraDaysToday = 0;
@@ -131,6 +129,10 @@ void CountOpenDays(SessionState& s) {
 }
 
 }  // namespace
+
+void CountDayPlayed(PlayerRecord& p) {
+    if (p.daysPlayed < INT16_MAX) ++p.daysPlayed;
+}
 
 void FindOrCreatePlayer(SessionState& s) {
     const std::string path = s.GameFile(".DAT");
