@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/exit_reason.h"
+#include "records/month_maintenance.h"
+#include "records/player_file.h"
 #include "testing/fakes.h"
 
 namespace quill {
@@ -164,6 +166,39 @@ TEST_F(MainMenuTest, ACallerWhoHasPlayedTodayIsOfferedWhatIsLeft) {
             }
         }
     }
+}
+
+// Two days were taken ahead on the 26th, the limit being two a day. On the 27th, one of them, the
+// caller has a limit of two again: the make-up offer comes, not the end-of-day notice.
+TEST_F(MainMenuTest, ExtraDaysTakenYesterdayDoNotCountToday) {
+    TestSession u;
+    u.makeRemote();
+    u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    u.clock.set(2026, 3, 27, 12 * 3600.0);
+    u.startPlay();
+    u.s.handsPerDay = 10;
+    u.s.extraDaysPerDay = 2;
+    u.s.playAheadStartDay = 20;
+    RunMonthMaintenance(u.s);
+    PlayerRecord r;
+    r.name = PadText(u.s.callerName, 30);
+    r.monthlyScore = Currency::fromWhole(800);
+    r.daysPlayed = 27;
+    r.handsLeft = 0;
+    r.handsPlayed = 10;
+    r.extraDaysToday = 2;
+    r.lastPlayed = "03-26-2026";
+    r.dayMarks = "XXXXOXXXXXXXXXXXXXXXXXXXXXXXOOO";  // the 5th missed; 27th and 28th taken on the 26th
+    auto b = r.encode();
+    u.dir.write("QUILL-DR.DAT", std::string(b.begin(), b.end()));
+    FindOrCreatePlayer(u.s);
+    ASSERT_FALSE(u.s.mayPlayToday);
+
+    u.line.receiveAt(u.clock.absolute() + 5, "N");
+    EXPECT_EQ(u.runToExit([&] { AfterMainMenu(u.s); }), 0);
+    EXPECT_NE(u.line.sent.find("You've Played Today, But Have Missed Days Available"), std::string::npos);
+    EXPECT_NE(u.line.sent.find("Make-Up Missed Days?"), std::string::npos);
+    EXPECT_EQ(u.line.sent.find("And Used All Extra Days"), std::string::npos);
 }
 
 }  // namespace

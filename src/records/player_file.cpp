@@ -85,32 +85,39 @@ PlayerRecord NewRecord(SessionState& s, const std::string& today) {
 }
 
 // Starts the known caller's day on the record in `s.player`; true when the record must be written.
+//
+// The record keeps one set of hands left, those of the day last started or taken, and counts the
+// extra days taken on the calendar day of `lastPlayed`. A calendar day that was taken ahead
+// earlier starts a count of extra days of its own, and the hands left over may be played on it.
 bool StartKnownCallersDay(SessionState& s, const std::string& today) {
     PlayerRecord& p = s.player;
-    if (p.lastPlayed == today) {
-        // A return on the same day. The stored count is kept within the day's allowance so that
-        // a damaged record (or an allowance lowered since) cannot give a negative or endless count.
-        p.handsLeft = std::clamp<int16_t>(p.handsLeft, 0, std::max<int16_t>(s.handsPerDay, 0));
-        if (p.handsLeft == 0) {
-            s.mayPlayToday = false;
-        } else {
-            p.handsPlayed = static_cast<int16_t>(s.handsPerDay - p.handsLeft);
+    bool changed = false;
+    if (p.lastPlayed != today) {
+        if (p.dayMarks[TodayIndex(s)] != 'X') {  // a new playing day
+            CountDayPlayed(p);
+            p.handsLeft = s.handsPerDay;
+            p.handsPlayed = 0;
+            p.extraDaysToday = 0;
+            p.lastPlayed = today;
+            p.dayMarks[TodayIndex(s)] = 'X';
             s.mayPlayToday = true;
+            return true;
         }
-        return false;
+        // Today was taken earlier as a day ahead: it is counted and marked already.
+        p.extraDaysToday = 0;
+        p.lastPlayed = today;
+        changed = true;
     }
-    if (p.dayMarks[TodayIndex(s)] == 'X') {  // today was taken earlier as a day ahead
+    // The stored count is kept within the day's allowance so that a damaged record (or an
+    // allowance lowered since) cannot give a negative or endless count.
+    p.handsLeft = std::clamp<int16_t>(p.handsLeft, 0, std::max<int16_t>(s.handsPerDay, 0));
+    if (p.handsLeft == 0) {
         s.mayPlayToday = false;
-        return false;
+    } else {
+        p.handsPlayed = static_cast<int16_t>(s.handsPerDay - p.handsLeft);
+        s.mayPlayToday = true;
     }
-    CountDayPlayed(p);
-    p.handsLeft = s.handsPerDay;
-    p.handsPlayed = 0;
-    p.extraDaysToday = 0;
-    p.lastPlayed = today;
-    p.dayMarks[TodayIndex(s)] = 'X';
-    s.mayPlayToday = true;
-    return true;
+    return changed;
 }
 
 void CountOpenDays(SessionState& s) {

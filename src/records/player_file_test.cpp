@@ -180,16 +180,43 @@ TEST_F(PlayerFile, ReturnOnTheSameDayWritesNothing) {
     }
 }
 
-TEST_F(PlayerFile, NewDateWithTodayTakenAheadLeavesTheRecordAlone) {
-    PlayerRecord r = Stored("JOHN SMITH", "03-08-2026", "XOXOXOXXOXX");
-    writeFile({r});
-    FindOrCreatePlayer(t.s);
-    EXPECT_FALSE(t.s.mayPlayToday);
-    EXPECT_EQ(t.s.player.lastPlayed, "03-08-2026");
-    EXPECT_EQ(t.s.player.handsLeft, 3);
-    EXPECT_EQ(file(), Bytes(r));
-    EXPECT_EQ(t.s.missedDayCount, 4);  // 2, 4, 6, 9
-    EXPECT_EQ(t.s.aheadDayCount, 20);  // 12 to 31
+// Today was taken as a day ahead on an earlier day. It is not counted or marked again, but it is a
+// new calendar day: its extra days are counted afresh, and the hands left over from the day taken
+// may be played now.
+TEST_F(PlayerFile, ADayTakenAheadStartsItsOwnCountOfExtraDaysAndKeepsItsHands) {
+    struct Case {
+        int16_t handsLeft;
+        bool mayPlay;
+        int16_t handsPlayed;
+    };
+    for (const Case& c : {Case{3, true, 7}, Case{10, true, 0}, Case{0, false, 10}}) {
+        SCOPED_TRACE(c.handsLeft);
+        PlayerRecord r = Stored("JOHN SMITH", "03-08-2026", "XOXOXOXXOXX");
+        r.handsLeft = c.handsLeft;
+        r.handsPlayed = static_cast<int16_t>(10 - c.handsLeft);
+        r.extraDaysToday = 2;
+        writeFile({r});
+        t.s.playerRecordNumber = 0;
+        FindOrCreatePlayer(t.s);
+        EXPECT_EQ(t.s.mayPlayToday, c.mayPlay);
+        PlayerRecord want = r;
+        want.extraDaysToday = 0;
+        want.lastPlayed = "03-10-2026";
+        want.handsPlayed = c.handsPlayed;
+        EXPECT_EQ(Bytes(t.s.player), Bytes(want));
+        EXPECT_EQ(file(), Bytes(want));
+        EXPECT_EQ(t.s.missedDayCount, 4);  // 2, 4, 6, 9
+        EXPECT_EQ(t.s.aheadDayCount, 20);  // 12 to 31
+
+        // An extra day taken today counts against today's limit on a return the same day.
+        t.s.player.extraDaysToday = 1;
+        SavePlayer(t.s);
+        const std::string saved = file();
+        t.s.playerRecordNumber = 0;
+        FindOrCreatePlayer(t.s);
+        EXPECT_EQ(t.s.player.extraDaysToday, 1);
+        EXPECT_EQ(file(), saved);
+    }
 }
 
 TEST_F(PlayerFile, NewPlayingDayResetsTheDayAndKeepsTheMoney) {
