@@ -1,5 +1,6 @@
 // Fixed-layout records of the game's data files. Integers little-endian; text is CP437,
-// space-padded, never terminated. Encoded and decoded field by field.
+// space-padded, never terminated. Encoded and decoded field by field; money is read into the
+// range the game keeps it in.
 #pragma once
 #include <array>
 #include <cstdint>

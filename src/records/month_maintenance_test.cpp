@@ -285,7 +285,7 @@ TEST(MonthMaintenance, LastMonthsChampionIsTheFirstOfTheHighestScores) {
         RunMonthMaintenance(t.s);
         ChampionRecord after = StoredChampion(t);
         EXPECT_EQ(after.lastMonthName, players[c.champion].name);
-        EXPECT_EQ(after.lastMonthScore, c.scores[c.champion]);
+        EXPECT_EQ(after.lastMonthScore, c.scores[c.champion].keptInRange());  // as the record is read
         EXPECT_EQ(after.monthDate, "04-01-2026");
         EXPECT_EQ(TrimRight(after.allTimeName), "EVE");
         EXPECT_EQ(after.allTimeScore, Currency::fromWhole(5000));

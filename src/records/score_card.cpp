@@ -41,12 +41,7 @@ struct Entry {
 };
 
 // Whole units with thousands separators: 1234567 -> "1,234,567".
-std::string ScoreText(Currency score) {
-    const int64_t whole = score.whole();
-    if (whole >= 0) return GroupThousands(std::to_string(whole));
-    // Whole units of a 64-bit count of ten-thousandths: the magnitude always fits.
-    return "-" + GroupThousands(std::to_string(-whole));
-}
+std::string ScoreText(Currency score) { return GroupThousands(score.text()); }
 
 // Stored text as it may go on the line: a damaged record's control bytes would move the
 // caller's cursor or start escape sequences, so they show as "?" (a zero byte as a blank).
