@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/cards.h"
@@ -17,6 +18,7 @@ class ConsoleView;
 class Keyboard;
 class Line;
 class Clock;
+class File;
 class FileSystem;
 class Random;
 
@@ -120,6 +122,10 @@ struct SessionState {
     int16_t todayDay = 0;
     int16_t playDay = 0;
     ChampionRecord champion;
+    // The lock file open with this caller's byte locked (several nodes only): no other node may
+    // play the same caller while this session lasts. Closed, and so let go, when the session ends.
+    std::shared_ptr<File> callerLock;
+    int64_t callerLockOffset = -1;
 
     // Path of a game file: gameDir + baseFileName + extension (".CFG", ".DAT", ...).
     std::string GameFile(const std::string& extension) const { return gameDir + baseFileName + extension; }
