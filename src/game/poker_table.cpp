@@ -127,7 +127,7 @@ bool DealAndSettle(SessionState& s) {
     ShowHandName(s, NameHand(s, s.handScore));
 
     const Currency win = Payout(s, s.handRank, s.bet);  // the bankruptcy hand empties the bankroll first
-    s.player.monthlyScore += win;
+    s.player.monthlyScore = (s.player.monthlyScore + win).keptInRange();
     ShowWin(s, win);
     ShowBankroll(s);
     s.handRank = 0;

@@ -34,6 +34,16 @@ std::string Upper(const std::string& key) {
 
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
 
+// The calendar that follows clears the screen: a notice before it stands this long, or until a
+// key, so that the caller can read it.
+constexpr double kNoticeSeconds = 3;
+
+[[noreturn]] void NoticeThenOffer(SessionState& s, const char* notice, int col) {
+    PrintAt(s, notice, 2, col, 3, 0, 0);
+    Pause(s, kNoticeSeconds, true);
+    OfferExtraDay(s);
+}
+
 [[noreturn]] void RunGameBody(SessionState& s) {
     // used row, used column, left row, left column, foreground, background
     s.tableClock = {11, 15, 12, 15, 15, 0};
@@ -59,14 +69,9 @@ void AfterMainMenu(SessionState& s) {
 
     s.enteredAfterPlaying = true;
     if (s.player.extraDaysToday >= s.extraDaysPerDay) ShowEndOfDayNotice(s);
-    if (s.missedDayCount > 0) {
-        PrintAt(s, "You've Played Today, But Have Missed Days Available", 2, 15, 3, 0, 0);
-        OfferExtraDay(s);
-    }
-    if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay) {
-        PrintAt(s, "You've Played Today, But Can Play Days Ahead", 2, 18, 3, 0, 0);
-        OfferExtraDay(s);
-    }
+    if (s.missedDayCount > 0) NoticeThenOffer(s, "You've Played Today, But Have Missed Days Available", 15);
+    if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay)
+        NoticeThenOffer(s, "You've Played Today, But Can Play Days Ahead", 18);
     ShowEndOfDayNotice(s);
 }
 

@@ -73,6 +73,17 @@ public:
         }
     }
 
+    bool tryLockRange(int64_t offset, int64_t length) override {
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = offset;
+        fl.l_len = length;
+        if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw RunTimeError(ErrorNumberFromErrno(errno));
+    }
+
 private:
     int fd_;
     bool append_;

@@ -33,6 +33,10 @@ public:
     virtual void writeAt(int64_t offset, const void* buf, size_t n) = 0;
     // Writes all n bytes at the end of the file.
     virtual void append(const void* buf, size_t n) = 0;
+    // Locks `length` bytes from `offset` (which need not exist) against every other open of the
+    // file, in this process or another, until this File is closed; false when another holds any
+    // of them. The lock goes with the process that holds it, however that process ends.
+    virtual bool tryLockRange(int64_t offset, int64_t length) = 0;
     // Reads the whole file.
     std::string readAll();
 };

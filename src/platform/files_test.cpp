@@ -1,7 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -83,6 +86,55 @@ TEST(PosixFiles, ShareModesConflictEvenWithinOneProcess) {
         // Closing drops the lock.
         EXPECT_EQ(OpenError(fs, path, t.secondMode, t.second), 0);
     }
+}
+
+TEST(PosixFiles, RangeLocksHoldAgainstOtherOpensUntilClosed) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const std::string path = dir.file("QUILL-DR.LCK");
+    const int64_t far = int64_t{1} << 47;  // far beyond the end of the empty file
+    auto a = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    auto b = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    EXPECT_TRUE(a->tryLockRange(far, 1));
+    EXPECT_TRUE(a->tryLockRange(far, 1));  // the holder may lock its own byte again
+    EXPECT_FALSE(b->tryLockRange(far, 1));
+    EXPECT_FALSE(b->tryLockRange(far - 4, 5));
+    EXPECT_TRUE(b->tryLockRange(far + 1, 1));
+    EXPECT_TRUE(b->tryLockRange(7, 1));
+    EXPECT_EQ(a->size(), 0);  // locking writes nothing
+    a.reset();
+    EXPECT_TRUE(b->tryLockRange(far, 1));
+    auto c = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    EXPECT_FALSE(c->tryLockRange(far, 1));
+}
+
+// A process that dies while it holds a lock lets go of it: nothing is left to clear away.
+TEST(PosixFiles, ARangeLockGoesWithAProcessThatDies) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const std::string path = dir.file("QUILL-DR.LCK");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixFileSystem own;
+        auto f = own.open(path, OpenMode::ReadWrite, ShareMode::None);
+        const char answer = f->tryLockRange(123, 1) ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
+        for (;;) ::pause();  // killed while it holds the lock
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    auto f = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    EXPECT_FALSE(f->tryLockRange(123, 1));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(f->tryLockRange(123, 1));
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST(PosixFiles, RefusedReplaceLeavesTheFileAlone) {

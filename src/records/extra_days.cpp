@@ -57,7 +57,7 @@ bool DayMayBeTaken(const SessionState& s, int d, int highest) {
     else
         --s.aheadDayCount;
     ++p.extraDaysToday;
-    ++p.daysPlayed;
+    CountDayPlayed(p);
     p.handsPlayed = 0;
     p.handsLeft = s.handsPerDay;
     SavePlayer(s);

@@ -33,9 +33,14 @@ std::string OrdinalText(SessionState& s, int16_t& day) {
 std::string GroupThousands(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
     std::string_view digits = first == std::string_view::npos ? std::string_view{} : text.substr(first);
-    if (digits.size() <= 3) return std::string(digits);
+    // A minus sign stands before the groups and is no digit of them.
     std::string out;
-    out.reserve(digits.size() + digits.size() / 3);
+    if (!digits.empty() && digits.front() == '-') {
+        out = "-";
+        digits.remove_prefix(1);
+    }
+    if (digits.size() <= 3) return out.append(digits);
+    out.reserve(out.size() + digits.size() + digits.size() / 3);
     size_t lead = digits.size() % 3;
     if (lead == 0) lead = 3;
     out.append(digits.substr(0, lead));

@@ -45,7 +45,7 @@ void EndSession(SessionState& s) {
     s.sessionEnding = true;
     int reason = s.exitReason;
     bool saves = !(reason == kExitAlreadyPlayed || reason == kExitQuitBeforePlaying || reason == kExitNoAnsi ||
-                   reason == kExitRefusedTimeAdjustment);
+                   reason == kExitRefusedTimeAdjustment || reason == kExitPlayingElsewhere);
     if (saves) {
         // A dropped carrier has just cleared the screen for its own message.
         if (reason != kExitCarrierDropped) ClearScreen(s);

@@ -74,9 +74,15 @@ void DrawStatusLines(SessionState& s) {
     con.showCursor(true);
 }
 
+int32_t SessionSeconds(const SessionState& s, int32_t now) {
+    // A single node's session runs on past midnight. With several nodes the end was cut to fall
+    // before midnight, so once past it that end lies behind the clock too and the time is up,
+    // also for a session that had no look at the clock between the cut and midnight.
+    return now < s.startTime ? now + kDaySeconds : now;
+}
+
 void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
-    int32_t now = NowSeconds(s);
-    if (!s.multiNode && now < s.startTime) now += kDaySeconds;
+    const int32_t now = SessionSeconds(s, NowSeconds(s));
     s.secondsLeft = s.endTime - now;
     s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
     if (!force && s.minutesLeft == s.lastShownMinutes) return;
