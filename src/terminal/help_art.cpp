@@ -37,8 +37,12 @@ std::string ReadGameFile(SessionState& s, const std::string& path) {
     });
 }
 
-// Help lines: CR LF, a lone CR or a lone LF ends a line; the last line needs no line end.
+constexpr char kEndOfFile = '\x1a';
+
+// Help lines: CR LF, a lone CR or a lone LF ends a line; the last line needs no line end. A Ctrl-Z
+// ends the text, as in any DOS text file: nothing after it is shown.
 std::vector<std::string> SplitLines(std::string_view text) {
+    if (size_t end = text.find(kEndOfFile); end != std::string_view::npos) text = text.substr(0, end);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -177,6 +177,39 @@ TEST_F(HelpTest, AnyLineEndAndStrayControlBytesAreHandled) {
     EXPECT_EQ(ts.line.sent.find("\x1b[2J", ts.line.sent.find("<FRAME>")), std::string::npos);
 }
 
+TEST_F(HelpTest, CtrlZEndsTheText) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> prompts;
+        size_t firstPageLines;
+    };
+    // The Ctrl-Z is no line of its own: 17 lines and a Ctrl-Z fit one page.
+    const Case cases[] = {
+        {"a page less one line, then Ctrl-Z", NumberedLines(17) + "\x1a", {"END"}, 17},
+        {"Ctrl-Z, padding and more lines", NumberedLines(17) + "\x1a\x1a\r\nLine 18 junk\r\n", {"END"}, 17},
+        {"Ctrl-Z inside a line", NumberedLines(3) + "Line 4\x1a and junk\r\nmore\r\n", {"END"}, 4},
+        {"Ctrl-Z at the start", "\x1aLine 1 junk\r\n", {"END"}, 0},
+        {"a full page ends with its prompt, Ctrl-Z or not", NumberedLines(18) + "\x1a", {"MORE", "END"}, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ts.line.sent.clear();
+        ts.dir.write("QUILL-DR.HPS", c.file);
+        ts.line.receive("xx");
+        ShowHelp(ts.s, 15);
+        while (ts.line.byteReady()) ts.line.readByte();
+        HelpStream h = ParseHelpStream(ts.line.sent);
+        EXPECT_EQ(h.prompts, c.prompts);
+        ASSERT_FALSE(h.pages.empty());
+        EXPECT_EQ(h.pages[0].size(), c.firstPageLines);
+        if (c.firstPageLines > 0) {
+            EXPECT_EQ(h.pages[0].back().text, "Line " + std::to_string(c.firstPageLines));
+        }
+        EXPECT_EQ(ts.line.sent.find("junk"), std::string::npos);
+    }
+}
+
 TEST_F(HelpTest, MissingHelpFileIsFileNotFound) {
     try {
         ShowHelp(ts.s, 15);
