@@ -23,7 +23,9 @@ constexpr int kPromptRow = 23;
 constexpr int kEndPromptColumn = 26;  // the end prompt is blanked from here on
 constexpr int kArtPieces = 23;
 constexpr int kWipeSteps = 12;
-constexpr double kWipeStepSeconds = 0.0075;  // waits for the next clock tick
+// One tick of the PC's clock (its timer runs at 1,193,182 Hz and ticks every 65,536 counts): a wipe
+// step shows for as long as one tick, about 55 ms.
+constexpr double kWipeStepSeconds = 65536.0 / 1193182.0;
 constexpr double kArtPauseSeconds = 5;
 constexpr int kWipeAttribute = 7;
 

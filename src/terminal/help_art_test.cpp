@@ -418,6 +418,15 @@ TEST_F(TitleArtTest, WipeBlanksRowsOneToTwentyThreeAndLeavesTheStatusLines) {
     EXPECT_EQ(ts.row(24).substr(0, 15), "status line one");
 }
 
+// Each of the wipe's twelve steps waits for one tick of the PC's clock, 65536 / 1193182 seconds
+// (about 55 ms): the whole wipe takes two thirds of a second after the five-second pause.
+TEST_F(TitleArtTest, WipeStepsLastOneClockTickEach) {
+    ts.dir.write("QUILL-DR.ANS", "picture!");
+    ShowTitleArt(ts.s);
+    const double tick = 65536.0 / 1193182.0;
+    EXPECT_NEAR(ts.clock.waited, 5.0 + 12 * tick, 1e-6);
+}
+
 // The shipped pictures fill rows 1 to 23 exactly: a 24th row or a line wider than 80 columns would
 // scroll the caller's screen. Both are framed, so the corners tell.
 TEST(TitleArtShipped, PicturesFitTheTextWindow) {
