@@ -33,5 +33,29 @@ TEST(ProgramSysopScreen, CursorIsVisibleAtThePromptAfterAMinuteUpdate) {
     EXPECT_EQ(prompt.first, 21) << d.dump();
 }
 
+// The sysop's terminal goes away without a hang-up signal (it was not the door's controlling
+// terminal): the end of its input is a dropped carrier. The door ends at once and saves the record.
+TEST(ProgramSysopScreen, TerminalGoneWithoutASignalEndsLikeADroppedCarrier) {
+    ConfigLines cfg;
+    cfg.handsPerDay = "5";
+    GameDir dir(cfg);
+    DoorOptions o = AtNoon();
+    o.controllingTerminal = false;
+    Door d(dir, o);
+    ASSERT_TRUE(PassAnyKey(d)) << d.dump();
+    ASSERT_TRUE(EnterTable(d)) << d.dump();
+    ASSERT_TRUE(Deal(d, 1)) << d.dump();
+    const long long bankroll = Bankroll(d);
+    d.hangUp();
+    ASSERT_TRUE(d.waitExit(30)) << "the door went on without its terminal";
+    EXPECT_EQ(d.exitCode(), 0);
+    ExpectOneLogEntry(dir, "IN: ROLAN VESS 12:00 03-05-2026 Local Color", "OUT: 12:", "Carrier Dropped");
+    auto players = ReadPlayerFile(dir);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0].monthlyScore, bankroll * 10000);
+    EXPECT_EQ(players[0].handsPlayed, 2);  // the second hand was already prepared
+    EXPECT_EQ(players[0].handsLeft, 3);
+}
+
 }  // namespace
 }  // namespace quill::e2e

@@ -4,6 +4,7 @@
 #include "common/number.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
+#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/signals.h"
 #include "terminal/input.h"
@@ -136,8 +137,9 @@ ScreenCell ReadScreenCell(SessionState& s, int row, int col) {
 }
 
 void CheckCarrier(SessionState& s) {
-    // A hang-up signal from the BBS ends even a local session, as a dropped carrier does.
-    bool hangup = HangupRequested() && s.exitReason != kExitCarrierDropped;
+    // A hang-up signal from the BBS ends even a local session, as a dropped carrier does; so does the
+    // sysop's terminal going away, which sends no signal when it was not the door's controlling one.
+    bool hangup = (HangupRequested() || s.keyboard.hungUp()) && s.exitReason != kExitCarrierDropped;
     if (!hangup) {
         if (!s.portOpen || s.localMode) return;
         if (!s.line.carrierLost()) return;

@@ -326,13 +326,18 @@ TEST_F(OutputTest, ReadScreenCellSplitsTheAttribute) {
 
 // --- CheckCarrier ------------------------------------------------------------------------------
 
+// A text library with only the carrier message, short and easy to find.
+void InstallCarrierMessage(TestSession& session) {
+    std::map<int, SourceMessage> lib;
+    lib[21] = {"carrier", CompileMessageSource("{P 12,5}{F 12}Caller hung up")};
+    session.dir.write("QUILL-DR.SLB", BuildLibrary(lib));
+}
+
 class CarrierTest : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        std::map<int, SourceMessage> lib;
-        lib[21] = {"carrier", CompileMessageSource("{P 12,5}{F 12}Caller hung up")};
-        t.dir.write("QUILL-DR.SLB", BuildLibrary(lib));
+        InstallCarrierMessage(t);
     }
     // The session end that follows never returns: it ends the program.
     void runUntilSessionEnds(const std::function<void()>& body) { EXPECT_EQ(t.runToExit(body), 0); }
@@ -362,13 +367,19 @@ TEST_F(CarrierTest, CarrierIsNotWatchedBeforeThePortIsOpenOrInLocalSessions) {
     EXPECT_EQ(t.row(1), std::string(80, ' '));
 }
 
-TEST_F(CarrierTest, HangupSignalEndsEvenALocalSession) {
-    t.s.localMode = true;
-    RequestHangupForTest(true);
-    runUntilSessionEnds([&] { CheckCarrier(t.s); });
-    RequestHangupForTest(false);
-    EXPECT_EQ(t.s.exitReason, kExitCarrierDropped);
-    EXPECT_EQ(t.row(12).substr(4, 14), "Caller hung up");
+TEST(Carrier, HangupSignalOrTheSysopsTerminalGoingAwayEndsEvenALocalSession) {
+    for (bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "hang-up signal" : "the sysop's terminal hung up");
+        TestSession local;
+        InstallCarrierMessage(local);
+        local.s.localMode = true;
+        if (bySignal) RequestHangupForTest(true);
+        else local.keyboard.hangUp();
+        EXPECT_EQ(local.runToExit([&] { CheckCarrier(local.s); }), 0);
+        RequestHangupForTest(false);
+        EXPECT_EQ(local.s.exitReason, kExitCarrierDropped);
+        EXPECT_EQ(local.row(12).substr(4, 14), "Caller hung up");
+    }
 }
 
 }  // namespace
