@@ -76,5 +76,85 @@ TEST(ProgramMonochrome, TheSelectedBetStandsOut) {
     }
 }
 
+// Waits through the start-up until the title picture is whole on the screen (its frame's corners).
+bool TitlePictureShown(Door& d, bool noColor, const std::string& answer) {
+    if (noColor) {
+        if (!d.waitForText(kDisplayQuestion, 30)) return false;
+        d.send(answer);
+    } else if (!d.waitForTextAt(23, 26, kAnyKeyLine, 30)) {
+        return false;
+    } else {
+        d.send(" ");
+    }
+    return d.waitFor([&] { return d.cell(1, 1).ch == 0xC9 && d.cell(23, 80).ch == 0xBC; }, 30);
+}
+
+bool IsBlock(uint8_t ch) { return ch == 0xDB || ch == 0xDC || ch == 0xDD || ch == 0xDE || ch == 0xDF; }
+
+// The monochrome picture needs no background colour, which a terminal without colour could only
+// show in reverse video: every cell stands on black, and the cards are there.
+TEST(ProgramMonochrome, TitlePictureOnATerminalWithoutColour) {
+    GameDir dir;
+    DoorOptions o;
+    o.noColor = true;
+    Door d(dir, o);
+    ASSERT_TRUE(TitlePictureShown(d, true, "M")) << d.dump();
+    for (int r = 1; r <= 23; ++r)
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(d.cell(r, c).bg, 0) << "row " << r << " col " << c << d.dump();
+    EXPECT_TRUE(d.contains("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF")) << d.dump();  // a card's top edge
+    EXPECT_TRUE(d.contains("PAYS  x BET"));
+}
+
+// The colour picture on a terminal without colour: no half block is shown inside out.
+TEST(ProgramMonochrome, ColourPictureOnATerminalWithoutColourHasNoHoles) {
+    GameDir dir;
+    DoorOptions o;
+    o.noColor = true;
+    Door d(dir, o);
+    ASSERT_TRUE(TitlePictureShown(d, true, "C")) << d.dump();
+    int blocks = 0;
+    for (int r = 1; r <= 23; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const Cell cell = d.cell(r, c);
+            if (!IsBlock(cell.ch)) continue;
+            ++blocks;
+            ASSERT_EQ(cell.bg, 0) << "a block in reverse video at row " << r << " col " << c << d.dump();
+        }
+    }
+    EXPECT_GT(blocks, 100);  // the lettering and the quill
+}
+
+// Before the first deal the table shows the backs of five cards; a monochrome game shows them too.
+TEST(ProgramMonochrome, CardBacksAreSeen) {
+    struct Case {
+        const char* name;
+        bool noColor;
+        const char* answer;
+        bool pickMono;
+    };
+    const Case cases[] = {
+        {"terminal without colour, monochrome game", true, "M", false},
+        {"colour terminal, caller picked monochrome", false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir dir;
+        DoorOptions o;
+        o.noColor = c.noColor;
+        Door d(dir, o);
+        ASSERT_TRUE(StartAndEnterTable(d, c.noColor, c.answer)) << d.dump();
+        if (c.pickMono) {
+            ASSERT_TRUE(d.pressUntil("A", [&] { return d.cell(9, 14).fg == 15; }, 20, 3)) << d.dump();
+        }
+        for (int r = 4; r <= 6; ++r) {
+            for (int col : {41, 45, 47, 65, 69}) {
+                const Cell back = d.cell(r, col);
+                EXPECT_EQ(back.ch, 0xB1) << r << "," << col << d.dump();
+                EXPECT_NE(back.fg, back.bg) << r << "," << col << d.dump();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quill::e2e

@@ -209,6 +209,7 @@ TEST_F(Table, MonochromeCallerSeesRedSuitsInBlack) {
     DrawCard(t.s, 2, 4, 47);
     EXPECT_EQ(text(5, 47, 5), "JOKER");
     EXPECT_EQ(attr(5, 47), Attr(0, 7));
+    EXPECT_EQ(attr(4, 47), Attr(0, 7));  // the bars in black: grey on grey would not be seen
     // No red reaches a monochrome caller.
     EXPECT_EQ(t.line.sent.find("\x1b[0;31m"), std::string::npos);
     EXPECT_NE(t.line.sent.find("\x1b[0;30m\x1b[47m\x1b[4;41HQ\x03"), std::string::npos);

@@ -55,6 +55,29 @@ uint8_t ShownGlyph(Console::Cell c, bool colour) {
     return c.ch;
 }
 
+constexpr uint8_t kFullBlock = 0xDB, kLowerHalf = 0xDC, kLeftHalf = 0xDD, kRightHalf = 0xDE, kUpperHalf = 0xDF;
+
+// Without colours a coloured background is shown in reverse video, which would turn a block
+// character's lit half dark and its dark half lit. A block on a coloured background is shown
+// instead by which of its halves are lit (not black), on black: both lit make a full block.
+Console::Cell MonochromeBlock(Console::Cell c) {
+    const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
+    if (bg == 0) return c;
+    uint8_t bgHalf = 0;  // the half that shows the background
+    switch (c.ch) {
+        case kUpperHalf: bgHalf = kLowerHalf; break;
+        case kLowerHalf: bgHalf = kUpperHalf; break;
+        case kLeftHalf: bgHalf = kRightHalf; break;
+        case kRightHalf: bgHalf = kLeftHalf; break;
+        case kFullBlock: break;
+        default: return c;
+    }
+    const uint8_t keep = c.attr & 0x80;  // blinking stays
+    if (fg == 0) return Console::Cell{bgHalf ? bgHalf : static_cast<uint8_t>(' '), static_cast<uint8_t>(keep | 7)};
+    const uint8_t lit = static_cast<uint8_t>(keep | (fg > 8 ? 15 : 7));
+    return Console::Cell{kFullBlock, lit};
+}
+
 }  // namespace
 
 ConsoleView::ConsoleView(Console& console, int fd, bool colour)
@@ -100,11 +123,12 @@ std::string ConsoleView::render(bool commit) {
                     }
                     pendingWrap = false;
                 }
-                if (cell.attr != attr) {
-                    AppendRendition(out, cell.attr, colour_);
-                    attr = cell.attr;
+                const Console::Cell look = colour_ ? cell : MonochromeBlock(cell);
+                if (look.attr != attr) {
+                    AppendRendition(out, look.attr, colour_);
+                    attr = look.attr;
                 }
-                AppendUtf8(out, Cp437ToUnicode(ShownGlyph(cell, colour_)));
+                AppendUtf8(out, Cp437ToUnicode(ShownGlyph(look, colour_)));
                 was = cell;
                 row = r;
                 // Column 80 leaves the terminal waiting to wrap; it never scrolls by itself.

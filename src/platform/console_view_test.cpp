@@ -324,6 +324,51 @@ TEST(ConsoleView, WithoutColourUsesBoldAndReverseOnly) {
     }
 }
 
+// Without colour a coloured background is shown in reverse video, which would show the lit half
+// of a half block dark: block characters are shown by which of their halves are lit instead.
+TEST(ConsoleView, WithoutColourBlocksShowTheirLitHalves) {
+    struct Case {
+        const char* name;
+        uint8_t ch, attr;
+        char32_t glyph;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"upper half, bright red over red", 0xDF, 0x4C, U'\u2588', true},
+        {"upper half, white over grey", 0xDF, 0x7F, U'\u2588', true},
+        {"upper half, black over grey", 0xDF, 0x70, U'\u2584', false},
+        {"lower half, black under grey", 0xDC, 0x70, U'\u2580', false},
+        {"lower half, yellow under blue", 0xDC, 0x1E, U'\u2588', true},
+        {"left half, black beside cyan", 0xDD, 0x30, U'\u2590', false},
+        {"right half, black beside cyan", 0xDE, 0x30, U'\u258C', false},
+        {"full block, black on grey", 0xDB, 0x70, U' ', false},
+        {"full block, grey on blue", 0xDB, 0x17, U'\u2588', false},
+        {"upper half on black stays", 0xDF, 0x0F, U'\u2580', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console con;
+        con.setCell(3, 3, {c.ch, c.attr});
+        ConsoleView view(con, -1, false);
+        MiniTerminal term;
+        term.feed(view.pendingOutput());
+        EXPECT_TRUE(term.faults.empty());
+        EXPECT_EQ(term.at(3, 3).glyph, c.glyph);
+        EXPECT_EQ(term.at(3, 3).bold, c.bold);
+        EXPECT_FALSE(term.at(3, 3).reverse);
+    }
+    // Other characters on a coloured background keep reverse video.
+    Console con;
+    con.setCell(1, 1, {'A', 0x1F});
+    con.setCell(1, 2, {0xB1, 0x71});  // a card back
+    ConsoleView view(con, -1, false);
+    MiniTerminal term;
+    term.feed(view.pendingOutput());
+    EXPECT_TRUE(term.at(1, 1).reverse);
+    EXPECT_TRUE(term.at(1, 2).reverse);
+    EXPECT_EQ(term.at(1, 2).glyph, U'\u2592');
+}
+
 TEST(ConsoleView, RestoreLeavesTheTerminalUsable) {
     Pipe pipe;
     Console con;

@@ -455,6 +455,28 @@ TEST(TitleArtShipped, PicturesFitTheTextWindow) {
     }
 }
 
+// The monochrome picture is grey and white on black: a monochrome terminal shows a background
+// only as reverse video, and dark grey may not show at all.
+TEST(TitleArtShipped, MonochromePictureIsGreyAndWhiteOnBlack) {
+    TestSession ts;
+    ts.installGameFile(QUILL_GAME_DIR, "QUILL-DR.ASC");
+    const std::string art = ts.dir.read("QUILL-DR.ASC");
+    Console screen;
+    screen.setWindow(1, 23);
+    screen.writeAnsi(std::string_view(art).substr(0, art.size() - 1));
+    int shown = 0;
+    for (int r = 1; r <= 23; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const Console::Cell cell = screen.cell(r, c);
+            ASSERT_EQ(cell.attr >> 4, 0) << "row " << r << " col " << c;
+            if (cell.ch == ' ') continue;
+            ++shown;
+            ASSERT_TRUE((cell.attr & 0x0F) == 7 || (cell.attr & 0x0F) == 15) << "row " << r << " col " << c;
+        }
+    }
+    EXPECT_GT(shown, 600);
+}
+
 TEST(ScrollBlockTest, UpDownAndBlank) {
     struct Case {
         int lines;

@@ -130,7 +130,18 @@ TEST_F(OutputTest, MonochromeCallerSeesGreyWhiteAndBlackOnly) {
     } cases[] = {
         {4, 0, E + "[0;37m" + E + "[40m", 7},
         {0, 7, E + "[0;30m" + E + "[47m", 0},  // black on grey stays
+        // Any dark colour on grey is black on grey: grey on grey would be invisible (card backs).
+        {1, 7, E + "[0;30m" + E + "[47m", 0},
+        {4, 7, E + "[0;30m" + E + "[47m", 0},
+        {7, 7, E + "[0;30m" + E + "[47m", 0},
+        {6, -1, E + "[0;30m" + E + "[47m", 0},  // on the grey background still in force
         {0, 0, E + "[0;37m" + E + "[40m", 7},  // black on black would be invisible
+        // A background set alone takes along a foreground that would vanish in it.
+        {-1, 7, E + "[0;30m" + E + "[47m", 0},
+        {-1, 0, E + "[0;37m" + E + "[40m", 7},
+        {15, -1, E + "[1;37m", 15},
+        {-1, 7, E + "[47m", 15},
+        {-1, 0, E + "[40m", 15},
         {12, 3, E + "[1;37m" + E + "[40m", 15},
         {8, -1, E + "[1;30m", 8},
         {1, 6, E + "[0;37m" + E + "[40m", 7},
@@ -175,6 +186,15 @@ TEST_F(OutputTest, MonochromeLocalDisplayShowsReverseVideoForColouredBackgrounds
     EXPECT_EQ(Attr(t), 0x0F);
     SetColour(t.s, -1, 7);
     EXPECT_EQ(Attr(t), 0x7F);
+    // A foreground that would vanish in the background set alone is reversed with it (card backs
+    // are drawn blue, then put on grey); back on black it shows again.
+    SetColour(t.s, 1, -1);
+    SetColour(t.s, 1, 0);
+    EXPECT_EQ(Attr(t), 0x07);
+    SetColour(t.s, -1, 7);
+    EXPECT_EQ(Attr(t), 0x70);
+    SetColour(t.s, -1, 0);
+    EXPECT_EQ(Attr(t), 0x07);
 }
 
 TEST_F(OutputTest, LocalSessionSendsNothing) {
