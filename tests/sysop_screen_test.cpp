@@ -57,5 +57,78 @@ TEST(ProgramSysopScreen, TerminalGoneWithoutASignalEndsLikeADroppedCarrier) {
     EXPECT_EQ(players[0].handsLeft, 3);
 }
 
+bool Blank(const std::string& row) { return row.find_first_not_of(' ') == std::string::npos; }
+
+// The sysop's status lines, as they stand at the bottom of a terminal of `rows` rows.
+bool StatusLinesAt(const Door& d, int rows) {
+    return d.text(rows - 1, 1, 12) == " Baud: Local" && d.text(rows, 1, 8) == " User: [" &&
+           d.text(rows, 71, 9) == "[F10]=BBS" && d.cell(rows - 1, 1).bg == 7 && d.cell(rows, 80).bg == 7;
+}
+
+// On 80 x 24 the status lines stand whole on the last two rows, and the 22 rows above them are the
+// game's 23 rows without one that is blank: nothing of the game is lost.
+TEST(ProgramSysopScreen, TwentyFourRowsShowTheGameAndBothStatusLines) {
+    GameDir fullDir, shortDir;
+    DoorOptions o = AtNoon();
+    Door full(fullDir, o);
+    o.rows = 24;
+    Door small(shortDir, o);
+    // The rows move on the shorter terminal: the way to the table goes by what is on the screen.
+    for (Door* d : {&full, &small}) {
+        ASSERT_TRUE(d->waitForText(kAnyKeyLine, 30)) << d->dump();
+        ASSERT_TRUE(d->pressUntil(" ", [&] { return !d->contains(kAnyKeyLine); }, 30, 3)) << d->dump();
+        ASSERT_TRUE(d->cycleUntil({"S", "1"}, [&] { return d->contains("Hand: 01 OF 40"); }, 60)) << d->dump();
+        d->F2();
+        d->AltK();
+    }
+    ASSERT_TRUE(full.waitFor([&] { return full.text(24, 64, 6) == "      " && full.text(24, 77, 3) == " 97"; }, 20))
+        << full.dump();
+    ASSERT_TRUE(small.waitFor([&] { return small.text(23, 64, 6) == "      " && small.text(23, 77, 3) == " 97"; }, 20))
+        << small.dump();
+
+    EXPECT_TRUE(StatusLinesAt(small, 24)) << small.dump();
+    EXPECT_EQ(small.row(23), full.row(24));
+    EXPECT_EQ(small.row(24), full.row(25));
+    int leftOut = 0;
+    for (int r = 1, t = 1; r <= 23; ++r) {
+        if (leftOut == 0 && small.row(t) != full.row(r) && Blank(full.row(r))) {
+            leftOut = r;
+            continue;
+        }
+        ASSERT_EQ(small.row(t), full.row(r)) << "row " << r << small.dump() << full.dump();
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(small.cell(t, c).bg, full.cell(r, c).bg) << r << "," << c;
+        ++t;
+    }
+    EXPECT_NE(leftOut, 0) << "the game's rows should not all fit";
+}
+
+// The view follows the terminal's size: 24 rows, too small for the game, then larger than needed.
+TEST(ProgramSysopScreen, ViewFollowsAResize) {
+    GameDir dir;
+    Door d(dir, AtNoon());
+    ASSERT_TRUE(PassAnyKey(d)) << d.dump();
+    ASSERT_TRUE(EnterTable(d)) << d.dump();
+    ASSERT_TRUE(StatusLinesAt(d, 25)) << d.dump();
+
+    d.resize(24, 80);
+    ASSERT_TRUE(d.waitFor([&] { return StatusLinesAt(d, 24); }, 20)) << d.dump();
+    EXPECT_EQ(d.text(22, 65, 7), "\x06 \x03 \x04 \x05") << d.dump();  // the table's last row
+    EXPECT_EQ(d.text(1, 3, 1), "\x03");                               // and its first
+
+    d.resize(12, 40);
+    ASSERT_TRUE(d.waitForText("80 columns and 24 rows", 20)) << d.dump();
+    EXPECT_FALSE(d.contains("Baud"));
+    EXPECT_FALSE(d.contains("Bankroll"));
+
+    d.resize(30, 100);
+    ASSERT_TRUE(d.waitFor([&] { return StatusLinesAt(d, 25); }, 20)) << d.dump();
+    EXPECT_TRUE(TableShown(d)) << d.dump();
+    for (int r = 26; r <= 30; ++r) EXPECT_TRUE(Blank(d.text(r, 1, 100))) << d.dump();
+    for (int r = 1; r <= 25; ++r) EXPECT_TRUE(Blank(d.text(r, 81, 20))) << d.dump();
+    EXPECT_FALSE(d.contains("80 columns and 24 rows"));
+    // The game went on meanwhile: a deal is still taken.
+    ASSERT_TRUE(Deal(d, 1)) << d.dump();
+}
+
 }  // namespace
 }  // namespace quill::e2e
