@@ -1,7 +1,12 @@
 // The sysop's terminal itself: its cursor, its size, and what it is left as when the door ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <termios.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "door_flow.h"
@@ -128,6 +133,54 @@ TEST(ProgramSysopScreen, ViewFollowsAResize) {
     EXPECT_FALSE(d.contains("80 columns and 24 rows"));
     // The game went on meanwhile: a deal is still taken.
     ASSERT_TRUE(Deal(d, 1)) << d.dump();
+}
+
+// However the door ends, the sysop's terminal is given back as it was: the shell's lines, the
+// cursor under them and visible, the line discipline's modes.
+TEST(ProgramSysopScreen, TerminalIsGivenBackOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::function<void(Door&, GameDir&)> end;
+        int exitCode;
+    };
+    const std::string shell = "rolan@veldmark:~/doors/quill$ ./quill-dr LOCAL";
+    const Case cases[] = {
+        {"quit at the menu", [](Door& d, GameDir&) { d.cycleUntil({"4", "Y"}, [&] { return d.exited(); }, 30); }, 0},
+        {"sent back with F10", [](Door& d, GameDir&) { d.F10(); }, 0},
+        {"run-time error (the instructions are missing)",
+         [](Door& d, GameDir& dir) {
+             std::remove(dir.file("QUILL-DR.HPS").c_str());
+             d.cycleUntil({"3", " "}, [&] { return d.exited(); }, 30);
+         },
+         0},
+        {"SIGTERM", [](Door& d, GameDir&) { kill(d.pid(), SIGTERM); }, 0},
+        {"a fatal signal (SIGUSR1)", [](Door& d, GameDir&) { kill(d.pid(), SIGUSR1); }, 128 + SIGUSR1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir dir;
+        DoorOptions o = AtNoon();
+        o.shellScreen = shell + "\r\n";
+        Door d(dir, o);
+        ASSERT_TRUE(PassAnyKey(d)) << d.dump();
+        ASSERT_TRUE(d.cycleUntil({"S"}, [&] { return MenuShown(d); }, 60)) << d.dump();
+        termios before{};
+        ASSERT_TRUE(d.terminalModes(before));
+        EXPECT_FALSE(before.c_lflag & ICANON);  // the door's raw mode
+        c.end(d, dir);
+        ASSERT_TRUE(d.waitExit(30)) << d.dump();
+        EXPECT_EQ(d.exitCode(), c.exitCode);
+        EXPECT_FALSE(d.altScreen());
+        EXPECT_EQ(d.row(1), shell + std::string(80 - shell.size(), ' ')) << d.dump();
+        for (int r = 2; r <= 25; ++r) EXPECT_TRUE(Blank(d.row(r))) << d.dump();
+        EXPECT_EQ(d.cursor(), std::make_pair(2, 1));
+        EXPECT_TRUE(d.cursorVisible());
+        termios after{};
+        ASSERT_TRUE(d.terminalModes(after));
+        EXPECT_TRUE(after.c_lflag & ICANON);
+        EXPECT_TRUE(after.c_lflag & ECHO);
+        EXPECT_TRUE(after.c_iflag & ICRNL);
+    }
 }
 
 }  // namespace

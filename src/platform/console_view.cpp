@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "common/cp437.h"
+#include "platform/signals.h"
 
 namespace quill {
 namespace {
@@ -19,6 +21,12 @@ constexpr int kCols = Console::kCols;
 constexpr int kGameRows = 23;       // the rows above the two status lines
 constexpr int kShortRows = 24;      // a terminal this tall leaves out one game row
 constexpr int kMaxBellsPerRefresh = 8;
+
+// The door paints on the terminal's alternate screen, so that the shell's screen is there again
+// afterwards. Leaving it clears it first: a terminal without an alternate screen is left blank
+// with the cursor at the top, not with the game's picture and the shell's prompt under it.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l";
 
 // PC colour (BGR bit order) to the terminal's colour number (RGB order).
 constexpr int kPcAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -176,8 +184,9 @@ ConsoleView::~ConsoleView() {
 std::string ConsoleView::render(bool commit) {
     std::string out;
     const int bells = commit ? console_.takeBells() : console_.pendingBells();
+    if (!painted_) out += kEnterScreen;
     if (termRows_ < kShortRows || termCols_ < kCols) {
-        out = renderNotice(commit);
+        out += renderNotice(commit);
         for (int i = 0; i < bells && i < kMaxBellsPerRefresh; ++i) out += '\a';
         return out;
     }
@@ -289,19 +298,16 @@ void ConsoleView::refresh() {
         return;
     }
     askTerminalSize();
+    const bool first = !painted_;
     std::string out = render(true);
+    if (first) KeepScreenRestoreForFatalSignal(fd_, kLeaveScreen);
     if (!out.empty()) send(out);
 }
 
 void ConsoleView::restore() {
     if (restored_) return;
-    if (painted_ && !broken_) {
-        std::string out = render(true);  // the last picture stays on the screen
-        out += "\x1b[0m\x1b[?25h";
-        AppendCursor(out, kRows, 1);
-        out += "\r\n";
-        send(out);
-    }
+    if (painted_ && !broken_) send(std::string(kLeaveScreen));
+    KeepScreenRestoreForFatalSignal(-1, {});
     restored_ = true;
 }
 

@@ -21,7 +21,8 @@ public:
     ~ConsoleView();
     // Sends what changed; the first call paints the whole screen.
     void refresh();
-    // Leaves the terminal as it found it: attributes reset, cursor shown, below the picture.
+    // Gives the terminal back as it found it: the picture is on the terminal's alternate screen,
+    // which the first refresh turns to and this leaves, with attributes reset and cursor shown.
     void restore();
     // What refresh() would send now (for tests), without sending it.
     std::string pendingOutput();

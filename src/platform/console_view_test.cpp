@@ -32,6 +32,28 @@ struct MiniTerminal {
     int bells = 0;
     Cell pen;
     std::vector<std::string> faults;
+    // xterm's alternate screen (mode 1049): the main screen and its cursor are kept meanwhile.
+    bool alternate = false;
+    std::vector<Cell> mainCells;
+    int mainRow = 1, mainCol = 1;
+
+    bool hasAlternate = true;  // some terminals (the Linux console) ignore mode 1049
+
+    void alternateScreen(bool on) {
+        if (!hasAlternate || on == alternate) return;
+        alternate = on;
+        if (on) {
+            mainCells = cells;
+            mainRow = row;
+            mainCol = col;
+            for (Cell& c : cells) c = Cell{};
+        } else {
+            cells = mainCells;
+            row = mainRow;
+            col = mainCol;
+        }
+        pendingWrap = false;
+    }
 
     Cell& at(int r, int c) { return cells[static_cast<size_t>((r - 1) * cols + (c - 1))]; }
 
@@ -100,6 +122,11 @@ struct MiniTerminal {
                 if (bytes.compare(i, 6, "\x1b[?25l") == 0 || bytes.compare(i, 6, "\x1b[?25h") == 0) {
                     visible = bytes[i + 5] == 'h';
                     i += 6;
+                    continue;
+                }
+                if (bytes.compare(i, 8, "\x1b[?1049h") == 0 || bytes.compare(i, 8, "\x1b[?1049l") == 0) {
+                    alternateScreen(bytes[i + 7] == 'h');
+                    i += 8;
                     continue;
                 }
                 if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
@@ -225,7 +252,7 @@ TEST(ConsoleView, FirstRefreshPaintsEveryCell) {
     // A blank screen costs little more than its 2000 cells.
     Console blank;
     ConsoleView blankView(blank, -1);
-    EXPECT_LT(blankView.pendingOutput().size(), 2150u);
+    EXPECT_LT(blankView.pendingOutput().size(), 2160u);
 }
 
 TEST(ConsoleView, LaterRefreshesSendOnlyWhatChanged) {
@@ -504,7 +531,7 @@ TEST(ConsoleView, TooSmallATerminalGetsANoticeUntilItGrows) {
     }
 }
 
-TEST(ConsoleView, RestoreLeavesTheTerminalUsable) {
+TEST(ConsoleView, RestoreGivesTheTerminalBackAsItWas) {
     Pipe pipe;
     Console con;
     {
@@ -512,21 +539,42 @@ TEST(ConsoleView, RestoreLeavesTheTerminalUsable) {
         view.restore();  // never painted: the terminal was not touched
         EXPECT_EQ(pipe.drain(), "");
     }
+    MiniTerminal term;
+    term.feed("$ quill-dr LOCAL\r\n");  // the shell's screen
     ConsoleView view(con, pipe.fds[1]);
+    con.write("the game");
     con.showCursor(false);
     view.refresh();
-    MiniTerminal term;
     term.feed(pipe.drain());
-    con.setCell(2, 2, {'L', 0x0C});  // the last change is still shown
+    EXPECT_TRUE(term.alternate);
+    EXPECT_EQ(term.text(1).substr(0, 8), U"the game");
+    con.setCell(2, 2, {'L', 0x0C});
     view.restore();
-    std::string out = pipe.drain();
-    term.feed(out);
-    EXPECT_EQ(term.at(2, 2).glyph, U'L');
+    term.feed(pipe.drain());
+    EXPECT_TRUE(term.faults.empty());
+    EXPECT_FALSE(term.alternate);
+    EXPECT_EQ(term.text(1).substr(0, 17), U"$ quill-dr LOCAL ");
+    EXPECT_EQ(term.text(2), std::u32string(80, U' '));
+    EXPECT_EQ(term.row, 2);
+    EXPECT_EQ(term.col, 1);
     EXPECT_TRUE(term.visible);
     EXPECT_EQ(term.pen.fg, 39);
-    EXPECT_EQ(term.row, 25);  // on the last row, below the picture (a 25-row terminal scrolled once)
-    EXPECT_EQ(term.col, 1);
-    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    EXPECT_EQ(term.pen.bg, 49);
+    // A terminal without an alternate screen is left blank, the cursor at its top.
+    MiniTerminal plain;
+    plain.hasAlternate = false;
+    plain.feed("$ quill-dr LOCAL\r\n");
+    ConsoleView again(con, pipe.fds[1]);
+    again.refresh();
+    plain.feed(pipe.drain());
+    EXPECT_EQ(plain.text(1).substr(0, 8), U"the game");
+    again.restore();
+    plain.feed(pipe.drain());
+    EXPECT_TRUE(plain.faults.empty());
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(plain.text(r), std::u32string(80, U' '));
+    EXPECT_EQ(plain.row, 1);
+    EXPECT_TRUE(plain.visible);
+    // Nothing more is sent after it.
     view.restore();
     view.refresh();
     EXPECT_EQ(pipe.drain(), "");
