@@ -44,6 +44,7 @@ public:
     }
     std::string readKey() override { return keyboard_ ? keyboard_->readKey() : std::string(); }
     int pollFd() const override { return keyboard_ ? keyboard_->pollFd() : -1; }
+    bool hungUp() const override { return keyboard_ && keyboard_->hungUp(); }
     ~SysopSide() override { leave(); }
 
 private:
@@ -53,7 +54,7 @@ private:
 
 // Runs one session. The platform objects live in here, so that whichever way the session ends
 // (its exit code, or an exception on its way to main) the sysop's terminal and the caller's line
-// are put back first.
+// are put back first: the view gives the terminal back its own screen, then raw mode ends.
 int RunSession(const quill::CommandLine& commandLine, std::string& failureNote) {
     using namespace quill;
     const bool sysopTerminal =

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +83,13 @@ int OutputCallbackWrite(int fd, const char* s, size_t len) {
 
 void VTermOutput(const char* s, size_t len, void* user) {
     OutputCallbackWrite(*static_cast<int*>(user), s, len);
+}
+
+int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* props = static_cast<TerminalProps*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) props->cursorVisible = val->boolean != 0;
+    if (prop == VTERM_PROP_ALTSCREEN) props->altScreen = val->boolean != 0;
+    return 1;
 }
 
 }  // namespace
@@ -189,11 +198,16 @@ LogLines ReadLog(const GameDir& dir) {
 
 // ---- Door ---------------------------------------------------------------------------------
 
-Door::Door(const GameDir& dir, const DoorOptions& options) {
-    vt_ = vterm_new(25, 80);
+Door::Door(const GameDir& dir, const DoorOptions& options) : rows_(options.rows), cols_(options.cols) {
+    vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    static VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = SetTermProp;
+    vterm_screen_set_callbacks(screen_, &callbacks, &props_);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
+    if (!options.shellScreen.empty()) vterm_input_write(vt_, options.shellScreen.data(), options.shellScreen.size());
 
     std::vector<std::string> env;
     env.push_back("PATH=/usr/bin:/bin");
@@ -229,10 +243,29 @@ Door::Door(const GameDir& dir, const DoorOptions& options) {
     std::string cwd = dir.path();
 
     struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    ws.ws_row = static_cast<unsigned short>(rows_);
+    ws.ws_col = static_cast<unsigned short>(cols_);
+    if (options.controllingTerminal) {
+        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+        if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    } else {
+        // A session of its own without a controlling terminal: the pseudo-terminal is only its
+        // standard input, output and error, as a terminal the door was handed would be.
+        int slave = -1;
+        if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            setsid();
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (slave > 2) close(slave);
+            close(master_);
+        } else {
+            close(slave);
+        }
+    }
     if (pid_ == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
         execve(cargv[0], cargv.data(), cenv.data());
@@ -283,7 +316,11 @@ void Door::reap(bool block) {
 }
 
 void Door::pump(int ms) {
-    if (master_ < 0) return;
+    if (master_ < 0) {  // hung up: only the door's end is left to see
+        poll(nullptr, 0, ms);
+        reap(false);
+        return;
+    }
     struct pollfd p {master_, POLLIN, 0};
     int r = poll(&p, 1, ms);
     if (r > 0) {
@@ -372,7 +409,7 @@ Cell Door::cell(int row, int col) const {
     Cell c;
     VTermScreenCell vc;
     VTermPos pos{row - 1, col - 1};
-    if (row < 1 || row > 25 || col < 1 || col > 80 || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
+    if (row < 1 || row > rows_ || col < 1 || col > cols_ || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
     uint32_t ch = vc.chars[0];
     if (ch == 0) {
         c.ch = ' ';
@@ -404,8 +441,8 @@ std::string Door::text(int row, int col, int length) const {
 }
 
 bool Door::contains(std::string_view t) const {
-    for (int r = 1; r <= 25; ++r) {
-        if (row(r).find(t) != std::string::npos) return true;
+    for (int r = 1; r <= rows_; ++r) {
+        if (text(r, 1, cols_).find(t) != std::string::npos) return true;
     }
     return false;
 }
@@ -417,12 +454,12 @@ std::pair<int, int> Door::cursor() const {
 }
 
 std::string Door::dump() const {
-    std::string out = "\n+--------------------------------------------------------------------------------+\n";
-    for (int r = 1; r <= 25; ++r) {
-        char label[8];
+    std::string out = "\n+" + std::string(static_cast<size_t>(cols_), '-') + "+\n";
+    for (int r = 1; r <= rows_; ++r) {
+        char label[16];
         std::snprintf(label, sizeof label, "%2d", r);
         out += label;
-        out += Cp437ToUtf8(row(r));
+        out += Cp437ToUtf8(text(r, 1, cols_));
         out += "|\n";
     }
     return out;
@@ -445,6 +482,23 @@ int Door::exitCode() const {
     if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
     return -1;
 }
+
+void Door::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void Door::hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+bool Door::terminalModes(struct termios& out) const { return master_ >= 0 && tcgetattr(master_, &out) == 0; }
 
 void Door::SetClock(const std::string& when) {
     if (clockFile_.empty()) throw std::logic_error("SetClock needs a session started with a start time");

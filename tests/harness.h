@@ -13,6 +13,7 @@
 
 struct VTerm;
 struct VTermScreen;
+struct termios;
 
 namespace quill::e2e {
 
@@ -86,6 +87,18 @@ struct DoorOptions {
     std::string startTime;
     bool noColor = false;
     std::map<std::string, std::string> extraEnv;
+    // The sysop's terminal: its size, and whether it is the door's controlling terminal (one that
+    // is not sends no SIGHUP when it goes away).
+    int rows = 25, cols = 80;
+    bool controllingTerminal = true;
+    // What the terminal showed before the door started (the shell's lines), as bytes it was sent.
+    std::string shellScreen;
+};
+
+// Settings the terminal was sent that no cell shows.
+struct TerminalProps {
+    bool cursorVisible = true;
+    bool altScreen = false;
 };
 
 // One cell of the screen: the CP437 byte shown and its PC colours (0-15).
@@ -95,7 +108,7 @@ struct Cell {
     int bg = 0;
 };
 
-// The sysop's terminal: the door runs as a child on a 25x80 pseudo-terminal.
+// The sysop's terminal: the door runs as a child on a pseudo-terminal (25 x 80 unless asked).
 class Door {
 public:
     Door(const GameDir& dir, const DoorOptions& options = DoorOptions{});
@@ -133,7 +146,18 @@ public:
     std::string row(int r) const { return text(r, 1, 80); }
     bool contains(std::string_view t) const;
     std::pair<int, int> cursor() const;  // row, column from 1
+    bool cursorVisible() const { return props_.cursorVisible; }
+    bool altScreen() const { return props_.altScreen; }  // the terminal shows its alternate screen
     std::string dump() const;            // the whole screen, for failure messages
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    // The sysop resizes the terminal (the door gets SIGWINCH when it is its controlling terminal).
+    void resize(int rows, int cols);
+    // The terminal goes away: its master side is closed. Nothing more is read from the door.
+    void hangUp();
+    // The terminal's modes as the door left them (its line discipline's settings).
+    bool terminalModes(struct termios& out) const;
 
     // The child: exit status once it has ended.
     bool waitExit(double seconds = 30);
@@ -157,6 +181,8 @@ private:
     int status_ = 0;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
+    int rows_ = 25, cols_ = 80;
+    TerminalProps props_;
     std::string output_;
     std::string clockFile_;
 };

@@ -150,7 +150,7 @@ void PlayTable(SessionState& s) {
                 UpdateTimeLeft(s, true, false);
                 if (!s.redrawOnly) {
                     SelectLevel(s, 1);
-                    PrintAt(s, "1", 9, 11, 12, 0, 0);
+                    ShowFirstBet(s);
                 }
                 if (s.player.monthlyScore <= Currency{}) RefillBankroll(s);
                 stage = s.redrawOnly ? Stage::HandReady : Stage::NextHand;

@@ -52,8 +52,6 @@ public:
 };
 
 // The real files of this machine.
-std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);
-
 class PosixFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/cp437.h"
+#include "platform/signals.h"
 
 namespace quill {
 namespace {
@@ -299,11 +300,13 @@ TerminalKeyboard::TerminalKeyboard(int fd, int escapeWaitMs) : fd_(fd), escapeWa
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         haveSaved_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+        if (haveSaved_) KeepModesForFatalSignal(fd_, &saved_);
     }
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
     if (haveSaved_) {
+        KeepModesForFatalSignal(-1, nullptr);
         ::tcflush(fd_, TCIFLUSH);  // keys typed to the door are not meant for the shell
         ::tcsetattr(fd_, TCSANOW, &saved_);
     }

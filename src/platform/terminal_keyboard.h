@@ -63,6 +63,8 @@ public:
     std::string readKey() override;
     // -1 once the terminal has hung up or closed, so that nobody waits on it.
     int pollFd() const override { return closed_ ? -1 : fd_; }
+    // Seen when a read finds the hang-up or the end of input.
+    bool hungUp() const override { return closed_; }
 
 private:
     bool readByte(int timeoutMs, uint8_t& b);

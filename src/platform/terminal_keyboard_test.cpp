@@ -209,16 +209,31 @@ TEST(TerminalKeyboard, LoneEscapeAndSequencesArrivingInPieces) {
     later.join();
 }
 
-TEST(TerminalKeyboard, HangUpEndsReading) {
+TEST(TerminalKeyboard, EndOfInputEndsReading) {
     Pipe p;
     TerminalKeyboard kb(p.fds[0]);
     p.put("q\x1b");
     p.closeWrite();
     EXPECT_EQ(kb.readKey(), "q");
+    EXPECT_FALSE(kb.hungUp());  // keys before the end are still delivered
     EXPECT_EQ(kb.readKey(), "\x1b");
     EXPECT_EQ(kb.readKey(), "");
+    EXPECT_TRUE(kb.hungUp());
     EXPECT_EQ(kb.pollFd(), -1);  // nobody waits on a dead terminal
     EXPECT_EQ(kb.readKey(), "");
+}
+
+TEST(TerminalKeyboard, TerminalHangUpEndsReading) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    TerminalKeyboard kb(slave);
+    EXPECT_EQ(kb.readKey(), "");
+    EXPECT_FALSE(kb.hungUp());
+    ::close(master);
+    EXPECT_EQ(kb.readKey(), "");
+    EXPECT_TRUE(kb.hungUp());
+    EXPECT_EQ(kb.pollFd(), -1);
+    ::close(slave);
 }
 
 TEST(TerminalKeyboard, RawModeWhileItLivesAndTheOldModesAfter) {

@@ -129,6 +129,9 @@ std::string ReadRemoteByte(SessionState& s) {
 }
 
 void WaitForInput(SessionState& s, double seconds) {
+    // A keyboard that has just hung up no longer wakes the wait: the session ends now, not at
+    // the next check of the clock.
+    if (s.keyboard.hungUp()) CheckCarrier(s);
     Present(s);
     std::vector<int> fds{s.keyboard.pollFd()};
     if (!s.localMode) fds.push_back(s.line->pollFd());

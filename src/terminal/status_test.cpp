@@ -209,14 +209,20 @@ TEST_F(StatusTest, TableClockShowsMinutesUsedAndLeft) {
     EXPECT_FALSE(s.warningPending);  // 7 minutes left
 }
 
-TEST_F(StatusTest, NoCallerOutputAwayFromTheTable) {
+TEST_F(StatusTest, AwayFromTheTableNothingReachesTheCallerAndTheCursorShows) {
     t.makeRemote();
     s.doorPhase = 2;
     s.tableClock = {11, 15, 12, 15, 15, 0};
     startWith(3 * 60);
+    PrintAt(s, "Your choice: ", 21, 29, 3, 0, 0);  // a prompt: the cursor is hidden after it
+    ASSERT_FALSE(t.console.cursorVisible());
+    t.line.sent.clear();
     UpdateTimeLeft(s, true, false);
     EXPECT_EQ(t.line.sent, "");
     EXPECT_FALSE(s.warningPending);
+    EXPECT_TRUE(t.console.cursorVisible());
+    EXPECT_EQ(t.console.cursorRow(), 21);
+    EXPECT_EQ(t.console.cursorCol(), 42);
 }
 
 TEST_F(StatusTest, TimeUsedUpEndsTheSession) {
