@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/number.h"
