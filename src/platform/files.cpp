@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/errors.h"
@@ -189,6 +190,20 @@ std::string FindFileIgnoringCase(const std::string& folder, const std::string& n
         if (best.empty() || entry < best) best = std::move(entry);
     }
     return best.empty() ? path : dir + best;
+}
+
+void FileSystem::rename(const std::string& from, const std::string& to) {
+    (void)from;
+    throw RunTimeErrorAt(ErrorNumberFromErrno(ENOSYS), to);
+}
+
+void PosixFileSystem::rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return;
+    const int e = errno;
+    // A missing source is the one to name; any other failure concerns the name being replaced.
+    struct stat st{};
+    const bool sourceMissing = e == ENOENT && ::lstat(from.c_str(), &st) != 0;
+    throw RunTimeErrorAt(ErrorNumberFromErrno(e), sourceMissing ? from : to);
 }
 
 void PosixFileSystem::remove(const std::string& path) {

@@ -49,6 +49,11 @@ public:
     virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) = 0;
     // Deletes the file; a missing file is no error.
     virtual void remove(const std::string& path) = 0;
+    // Puts the file `from` in place of `to` in one step, replacing `to` when it exists: a reader of
+    // `to` sees the old file or the new one, never part of either. Both names lie in one file
+    // system. Throws RunTimeError naming the path that failed. A file system that cannot rename
+    // refuses with an Unexplainable Error.
+    virtual void rename(const std::string& from, const std::string& to);
 };
 
 // The real files of this machine.
@@ -57,6 +62,7 @@ public:
     bool exists(const std::string& path) override;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override;
     void remove(const std::string& path) override;
+    void rename(const std::string& from, const std::string& to) override;
 
 private:
     std::unique_ptr<File> openFile(const std::string& path, OpenMode mode, ShareMode share);
