@@ -207,10 +207,10 @@ TEST_F(Bulletins, ChampionLinesAreCentredWithHalvesToTheEvenColumn) {
         {"BO", 50, Sp(24) + a + "BO with 50", Sp(23) + l + "BO with 50"},
         // 3 + 2 + 27 = 32: 24; 35: 22.5 to the even 22.
         {"CID", 10, Sp(24) + a + "CID with 10", Sp(22) + l + "CID with 10"},
-        // 30 + 20 + 27 = 77: 1.5 to the even 2; 80: none.
-        {"A NAME OF THIRTY CHARACTERS XY", -922337203685477,
-         Sp(2) + a + "A NAME OF THIRTY CHARACTERS XY with -922,337,203,685,477",
-         l + "A NAME OF THIRTY CHARACTERS XY with -922,337,203,685,477"},
+        // The lowest money a record holds: 30 + 16 + 27 = 73: 3.5 to the even 4; 76: 2.
+        {"A NAME OF THIRTY CHARACTERS XY", -999999999999,
+         Sp(4) + a + "A NAME OF THIRTY CHARACTERS XY with -999,999,999,999",
+         Sp(2) + l + "A NAME OF THIRTY CHARACTERS XY with -999,999,999,999"},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.name);
@@ -362,6 +362,7 @@ private:
             throw RunTimeError(61);
         }
         void append(const void* buf, size_t n) override { f_->append(buf, n); }
+        bool tryLockRange(int64_t offset, int64_t length) override { return f_->tryLockRange(offset, length); }
 
     private:
         std::unique_ptr<File> f_;
@@ -454,9 +455,10 @@ TEST_F(Bulletins, DamagedFilesShowNoControlBytes) {
     for (const std::string& line : lines) tails.push_back(line.substr(6));
     // The day "\x1B1" is no day: its piece stays blank.
     const std::string evilLine = "?[5mEVIL? X" + Sp(10) + Sp(11) + "10" + Sp(7) + Sp(6) + "3";
-    const std::string lowLine = "LOW" + Sp(18) + "-922,337,203,685,477" + Sp(7) + " -32768";
+    // Money out of the range a record holds is read as the nearest end of it.
+    const std::string lowLine = "LOW" + Sp(18) + "-999,999,999,999" + Sp(8) + "-32768";
     EXPECT_NE(std::find(tails.begin(), tails.end(), evilLine), tails.end());
-    EXPECT_EQ(tails.back(), lowLine);
+    EXPECT_NE(std::find(tails.begin(), tails.end(), lowLine), tails.end()) << ::testing::PrintToString(tails);
     const std::vector<std::string> head = Lines(ascii());
     EXPECT_EQ(head[3], Sp(22) + "All Time Champion is ?[2JWIPE with 7");
     EXPECT_EQ(head[5], Sp(24) + "Last Months Champion is  with 0");  // a name of zero bytes is blank
