@@ -5,17 +5,18 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/exit_reason.h"
 #include "door/config.h"
 #include "door/startup.h"
 #include "game/poker_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "records/daily_allowance.h"
-#include "records/extra_days.h"
+#include "game/calendar.h"
+#include "game/extra_days.h"
 #include "records/month_maintenance.h"
 #include "records/player_file.h"
-#include "records/score_card.h"
+#include "game/score_card.h"
 #include "terminal/error_trap.h"
 #include "terminal/help_art.h"
 #include "terminal/input.h"
@@ -25,12 +26,6 @@
 
 namespace quill {
 namespace {
-
-std::string Upper(const std::string& key) {
-    std::string k = key;
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return k;
-}
 
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
 
@@ -93,7 +88,7 @@ void MainMenu(SessionState& s) {
         ShowMessage(s, 25, true);
         s.pollAfterOutput = false;
         // The key that stopped the drawing (or the last one polled) is the first choice.
-        std::string key = Upper(s.lastInput);
+        std::string key = UpperCase(s.lastInput);
         for (bool redraw = false; !redraw;) {
             if (key == "1") {
                 ClearScreen(s);
@@ -113,7 +108,7 @@ void MainMenu(SessionState& s) {
                 redraw = true;
             } else {
                 ReadKey(s, kFilterAlnum);
-                key = Upper(s.lastInput);
+                key = UpperCase(s.lastInput);
             }
         }
     }
@@ -123,7 +118,7 @@ void ConfirmMenuQuit(SessionState& s) {
     ShowMessage(s, 35, false);
     for (;;) {
         ReadKey(s, kFilterAlpha);
-        const std::string key = Upper(s.lastInput);
+        const std::string key = UpperCase(s.lastInput);
         if (key == "Y") {
             ClearScreen(s);
             s.exitReason = kExitQuitBeforePlaying;
@@ -138,7 +133,7 @@ void EndOfPlay(SessionState& s) {
     ShowMessage(s, 41, false);
     for (;;) {
         ReadKey(s, kFilterAlnum);
-        const std::string key = Upper(s.lastInput);
+        const std::string key = UpperCase(s.lastInput);
         if (key == "Y") {
             ShowScoreCard(s, false);
             break;

@@ -21,7 +21,8 @@
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "records/daily_allowance.h"
+#include "common/calendar.h"
+#include "common/text.h"
 #include "records/month_maintenance.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
@@ -37,17 +38,10 @@ constexpr int16_t kPlayingElsewhereMessage = 60;
 // lock for a moment after the caller has gone: a call on another node waits that long.
 constexpr int kCallerLockWaits = 10;
 
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The caller's name as the search compares it: cut to the stored width, trailing spaces removed
 // (a stored name lost its tail beyond 30 characters, so a longer name is compared on its first 30),
 // upper case. Leading spaces are kept.
-std::string SearchKey(std::string_view callerName) { return UpperAscii(TrimRight(PadText(callerName, 30))); }
+std::string SearchKey(std::string_view callerName) { return UpperCase(TrimRight(PadText(callerName, 30))); }
 
 // The caller's byte in the lock file: the 64-bit FNV-1a hash of the search key, cut to 48 bits,
 // so that two callers share a byte only by a chance of one in 2^48.
@@ -108,7 +102,7 @@ struct Found {
 std::optional<Found> Search(File& f, const std::string& key, int64_t first, int64_t last) {
     for (int64_t r = first; r <= last; ++r) {
         PlayerRecord rec = ReadRecord(f, r);
-        if (UpperAscii(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
+        if (UpperCase(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
     }
     return std::nullopt;
 }
@@ -171,7 +165,8 @@ bool StartKnownCallersDay(SessionState& s, const std::string& today) {
 }
 
 void CountOpenDays(SessionState& s) {
-    int last = daysInMonth(s);
+    const Date date = s.clock.date();
+    int last = DaysInMonthOf(date.year, date.month);
     int today = std::clamp<int>(s.todayDay, 1, 31);
     int16_t missed = 0, ahead = 0;
     for (int d = 1; d <= last && d <= 31; ++d) {

@@ -2,17 +2,14 @@
 
 #include <array>
 
+#include "common/calendar.h"
 #include "platform/clock.h"
 
 namespace quill {
 
 std::string MonthName(SessionState& s, int16_t& month) {
-    static constexpr std::array<const char*, 12> kNames = {"January", "February", "March",     "April",
-                                                           "May",     "June",     "July",      "August",
-                                                           "September", "October", "November", "December"};
     if (month == 0) month = static_cast<int16_t>(s.clock.date().month);
-    if (month < 1 || month > 12) return {};
-    return kNames[static_cast<size_t>(month - 1)];
+    return quill::MonthName(month);
 }
 
 std::string OrdinalText(SessionState& s, int16_t& day) {

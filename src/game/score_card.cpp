@@ -4,7 +4,7 @@
 // The player file is read whole in one open-read-close sequence before anything of the list is
 // shown: the caller may sit at a page pause for minutes, and a file held open meanwhile would
 // keep other nodes from adding their callers.
-#include "records/score_card.h"
+#include "game/score_card.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "records/extra_days.h"
+#include "game/extra_days.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "records/score_card.h"
+#include "game/score_card.h"
 
 #include <gtest/gtest.h>
 
