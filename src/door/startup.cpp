@@ -13,6 +13,7 @@
 #include "platform/console_view.h"
 #include "platform/files.h"
 #include "platform/socket_line.h"
+#include "setup/setup_program.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -88,20 +89,17 @@ void SetTimeLimit(SessionState& s, int minutes) {
 }
 
 void LoadDoorSetup(SessionState& s) {
-    // 1. No configuration file: the setup program makes one.
-    if (!s.files.exists(s.GameFile(".CFG"))) {
+    // 1. No configuration file: the setup program makes one. SETUP runs it before the file is
+    // read, so that the sysop can mend a file the door cannot read.
+    const CommandLine& c = s.commandLine;
+    if (!s.files.exists(s.GameFile(".CFG")) || c.setup) {
         s.startupStage = 1;
-        EndNotAvailable(s, "No " + s.baseFileName + ".CFG found, and the setup program is not available yet.");
+        RunSetup(s);
     }
     // 2. Lines 1 to 11 (stage 2 once the file is open).
     ReadDoorConfig(s);
 
     // 3. to 6. The command line, read once by main.
-    const CommandLine& c = s.commandLine;
-    if (c.setup) {
-        s.startupStage = 1;
-        EndNotAvailable(s, "The setup program is not available yet.");
-    }
     if (c.edit) {
         s.localMode = true;
         EndNotAvailable(s, "The player data editor is not available yet.");
