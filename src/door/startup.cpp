@@ -8,6 +8,7 @@
 #include "door/caller_line.h"
 #include "door/config.h"
 #include "door/drop_file.h"
+#include "editor/player_editor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
@@ -25,16 +26,6 @@ namespace quill {
 namespace {
 
 constexpr int kLocalMinutes = 99;
-
-// Ends the program for a part of the door that this version does not have yet. The note goes to
-// the local screen only (no line is open at these points) and the exit code says it failed.
-[[noreturn]] void EndNotAvailable(SessionState& s, const std::string& note) {
-    s.console.setAttribute(7);
-    s.console.write(note);
-    s.console.write("\r\n");
-    Present(s);
-    throw ProgramExit{1};
-}
 
 bool IsFolderPath(const std::string& path) {
     struct stat st {};
@@ -102,7 +93,7 @@ void LoadDoorSetup(SessionState& s) {
     // 3. to 6. The command line, read once by main.
     if (c.edit) {
         s.localMode = true;
-        EndNotAvailable(s, "The player data editor is not available yet.");
+        RunPlayerEditor(s);
     }
     if (c.local) {
         s.localMode = true;

@@ -110,8 +110,8 @@ TEST(CommandLine, SetupAndEditorEndTheProgram) {
         {"LOCAL EDIT SETUP", 14, "to write LOCAL EDIT", 1, false},
         // A file the door cannot read is still one the setup program can mend.
         {"SETUP", 5, "to write QUILL-DR.CFG", 1, false},
-        {"EDIT LOCAL", 14, "editor is not available yet", 2, true},
-        {"edit", 14, "editor is not available yet", 2, true},
+        {"EDIT LOCAL", 14, "editor needs the sysop's terminal", 2, true},
+        {"edit", 14, "editor needs the sysop's terminal", 2, true},
         // A missing file is made under the door's own name, whatever else the command line says.
         {"LOCAL", 0, "to write QUILL-DR.CFG", 1, false},
     };
