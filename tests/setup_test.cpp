@@ -29,11 +29,13 @@ void SaveAndEnd(Door& d) {
     ASSERT_TRUE(d.waitForTextAt(13, 21, kSaveQuestion, 20)) << d.dump();
     d.send("Y");
     ASSERT_TRUE(d.waitForText("Configuration file written.", 20)) << d.dump();
-    // The closing note; the terminal scrolls it up a line when the door hands the terminal back.
-    ASSERT_TRUE(d.waitForText("    NOTE! NOTE! NOTE!", 20)) << d.dump();
-    ASSERT_TRUE(d.waitForText("The Configuration file just created is in standard ASCII format", 20)) << d.dump();
     ASSERT_TRUE(d.waitExit(20));
     EXPECT_EQ(d.exitCode(), 0);
+    // The closing note stays on the sysop's own screen once the door has given it back.
+    d.settle();
+    EXPECT_FALSE(d.altScreen());
+    EXPECT_TRUE(d.contains("    NOTE! NOTE! NOTE!")) << d.dump();
+    EXPECT_TRUE(d.contains("The Configuration file just created is in standard ASCII format")) << d.dump();
 }
 
 TEST(ProgramSetup, ANewConfigurationTypedInAnEmptyFolderStartsTheDoor) {

@@ -113,6 +113,7 @@ struct SessionState {
     std::string failurePath;  // the file, folder or device of the failure being reported
     int exitStatus = 0;       // the program's exit status: non-zero after a failure
     std::string failureNote;  // one line on the failure, for standard error once the terminal is back
+    std::string farewell;     // lines for standard output once the terminal is back (the setup's note)
 
     // --- the game ---------------------------------------------------------------------------
     bool atTable = false;

@@ -89,7 +89,7 @@ std::vector<RecordHelpLine> RecordHelp(int field) {
     return out;
 }
 
-std::string ScoreText(Currency amount) {
+std::string EditorScoreText(Currency amount) {
     const bool negative = amount.raw < 0;
     // The magnitude of the most negative amount only fits unsigned.
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(amount.raw) : static_cast<uint64_t>(amount.raw);
@@ -139,7 +139,7 @@ bool ParseScore(std::string_view t, Currency& amount) {
 
 RecordTexts RecordToTexts(const PlayerRecord& r) {
     return {TrimSpaces(r.name),
-            ScoreText(r.monthlyScore),
+            EditorScoreText(r.monthlyScore),
             std::to_string(r.daysPlayed),
             std::to_string(r.wins),
             std::to_string(r.handsLost),

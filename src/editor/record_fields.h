@@ -38,7 +38,7 @@ using RecordTexts = std::array<std::string, kRecordFieldCount>;
 
 // Money as the editor shows it: the whole units, and a "." with the fraction's digits when the
 // amount has one ("1234.5", "-20", "0").
-std::string ScoreText(Currency amount);
+std::string EditorScoreText(Currency amount);
 
 // The leading number of `text` (blanks, an optional sign, digits, an optional "." and digits;
 // 0 when there is none), rounded to four decimal places, halves to the even neighbour. False when

@@ -57,7 +57,7 @@ TEST(ScoreText, WholeUnitsAndTheFractionWhenThereIsOne) {
         {std::numeric_limits<int64_t>::max(), "922337203685477.5807"},
         {std::numeric_limits<int64_t>::min(), "-922337203685477.5808"},
     };
-    for (const auto& [raw, text] : cases) EXPECT_EQ(ScoreText(Currency::fromRaw(raw)), text) << raw;
+    for (const auto& [raw, text] : cases) EXPECT_EQ(EditorScoreText(Currency::fromRaw(raw)), text) << raw;
 }
 
 TEST(ParseScore, LeadingNumberToFourPlaces) {

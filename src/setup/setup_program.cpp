@@ -148,7 +148,11 @@ void Save(Form& f) {
     s.console.setAttribute(kHelpAttr);
     s.console.clearScreen();
     int row = 1;
-    for (const char* line : kClosingNote) PutConsoleText(s, row++, 1, line, kHelpAttr);
+    for (const char* line : kClosingNote) {
+        PutConsoleText(s, row++, 1, line, kHelpAttr);
+        // The note stays on the sysop's own screen once the door has given it back.
+        s.farewell += std::string(line) + "\n";
+    }
     s.console.gotoRC(row, 1);
     EndConsoleTool(s, 0);
 }
