@@ -9,7 +9,9 @@
 #include "common/errors.h"
 #include "common/session_state.h"
 #include "door/command_line.h"
+#include "editor/player_editor.h"
 #include "game/run_game.h"
+#include "setup/setup_program.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
@@ -69,6 +71,8 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, 
     SessionState s(console, sysop, noLine, clock, files, random);
     s.view = sysop.view();
     s.commandLine = commandLine;
+    s.runSetup = RunSetup;
+    s.runEditor = RunPlayerEditor;
     s.lineFactory = [&](const LineRequest& r) -> std::unique_ptr<Line> {
         if (r.kind == LineRequest::Kind::StandardIo && s.view) {
             // The caller is on the terminal the sysop's view was painted on: hand it over.

@@ -11,7 +11,6 @@
 #include "common/currency.h"
 #include "common/door_config.h"
 #include "common/records.h"
-#include "platform/line.h"
 #include <functional>
 
 namespace quill {
@@ -19,6 +18,8 @@ namespace quill {
 class Console;
 class ConsoleView;
 class Keyboard;
+class Line;
+struct LineRequest;
 class Clock;
 class File;
 class FileSystem;
@@ -36,11 +37,20 @@ struct SessionState {
     // Opens the caller's line at start-up (null: no line on standard input/output); main hands in
     // the real one, tests a fake.
     std::function<std::unique_ptr<Line>(const LineRequest&)> lineFactory;
-    std::unique_ptr<Line> openedLine;  // the line opened at start-up, owned by the session
+    std::shared_ptr<Line> openedLine;  // the line opened at start-up, owned by the session
     std::string lineInput;        // bytes received from the caller and not read yet
     Clock& clock;
     FileSystem& files;
     Random& random;
+
+    // --- what the layers above hand down ------------------------------------------------------
+    // The session end's save for the reasons that keep records: the caller's record and the
+    // bulletins (the game hands it in).
+    std::function<void(SessionState&)> saveRecords;
+    // The setup program and the player data editor, which start-up runs for SETUP (or a missing
+    // configuration file) and EDIT; both end the program (main hands them in).
+    std::function<void(SessionState&)> runSetup;
+    std::function<void(SessionState&)> runEditor;
 
     // --- identity of the game ---------------------------------------------------------------
     std::string gameName = "Quillon Draw";

@@ -8,13 +8,11 @@
 #include "door/caller_line.h"
 #include "door/config.h"
 #include "door/drop_file.h"
-#include "editor/player_editor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
 #include "platform/files.h"
 #include "platform/socket_line.h"
-#include "setup/setup_program.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -42,18 +40,6 @@ char AskKey(SessionState& s, const std::string& keys) {
 }
 
 }  // namespace
-
-int StartupStageMessage(int stage) {
-    switch (stage) {
-        case 1: return 10;
-        case 2: return 13;
-        case 3: return 15;
-        case 4: return 16;
-        case 8: return 17;
-        case 10: return 11;
-        default: return 0;
-    }
-}
 
 std::string BuildLogInText(SessionState& s) {
     Date d = s.clock.date();
@@ -85,7 +71,8 @@ void LoadDoorSetup(SessionState& s) {
     const CommandLine& c = s.commandLine;
     if (!s.files.exists(s.GameFile(".CFG")) || c.setup) {
         s.startupStage = 1;
-        RunSetup(s);
+        if (s.runSetup) s.runSetup(s);
+        throw ProgramExit{1};  // no setup program was handed in
     }
     // 2. Lines 1 to 11 (stage 2 once the file is open).
     ReadDoorConfig(s);
@@ -93,7 +80,8 @@ void LoadDoorSetup(SessionState& s) {
     // 3. to 6. The command line, read once by main.
     if (c.edit) {
         s.localMode = true;
-        RunPlayerEditor(s);
+        if (s.runEditor) s.runEditor(s);
+        throw ProgramExit{1};  // no editor was handed in
     }
     if (c.local) {
         s.localMode = true;
@@ -198,47 +186,6 @@ void DoorStartup(SessionState& s) {
     // 15.
     s.startupStage = 0;
     if (s.splitOpening) SplitOpening(s);
-}
-
-std::string StartupFailureNote(const SessionState& s) {
-    const std::string what = s.failurePath.empty() ? "" : ": " + s.failurePath;
-    switch (s.startupStage) {
-        case 1: return "start-up stopped (see " + s.baseFileName + " ? for the command line)";
-        case 2: return "cannot use the configuration " + s.baseFileName + ".CFG" + what;
-        case 3: return "drop file not found: " + s.dropFilePath;
-        case 4: return "cannot read the drop file " + s.dropFilePath + what;
-        case 8: return "cannot start the session (the caller's line)" + what;
-        case 10: return "drop file name " + s.config.dropFileName + " is none of the known formats";
-        default: return "start-up failed";
-    }
-}
-
-void StartupFailure(SessionState& s) {
-    int message = StartupStageMessage(s.startupStage);
-    if (message == 0) ReportRunTimeError(s, kErrUnexplained);
-    // Asking for the command line's usage is no failure; everything else here is.
-    if (!(s.startupStage == 1 && s.commandLine.usage)) {
-        s.exitStatus = 1;
-        s.failureNote = StartupFailureNote(s);
-    }
-    try {
-        SetColour(s, 7, 0);
-        s.console.clearWindow();
-        s.pollAfterOutput = false;  // no key cuts a fatal message short
-        s.endAfterMessage = true;
-        ShowMessage(s, message, false);
-    } catch (const ProgramExit&) {
-        ExitProgram(s);  // the line is closed even when the message ended the program itself
-    } catch (const RunTimeError& e) {
-        // The message itself could not be shown (no text library): report the failure instead.
-        s.endAfterMessage = false;
-        s.failurePath = e.path;
-        ReportRunTimeError(s, e.number);
-    } catch (...) {
-        s.endAfterMessage = false;
-        ReportRunTimeError(s, kErrUnexplained);
-    }
-    ExitProgram(s);
 }
 
 void SplitOpening(SessionState& s) {

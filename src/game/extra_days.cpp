@@ -7,8 +7,6 @@
 #include "common/exit_reason.h"
 #include "common/text.h"
 #include "common/number.h"
-#include "game/poker_table.h"
-#include "game/run_game.h"
 #include "game/calendar.h"
 #include "records/player_file.h"
 #include "terminal/input.h"
@@ -49,7 +47,7 @@ bool DayMayBeTaken(const SessionState& s, int d, int highest) {
     return index < s.player.dayMarks.size() && s.player.dayMarks[index] == 'O';
 }
 
-[[noreturn]] void TakeDay(SessionState& s, int d) {
+void TakeDay(SessionState& s, int d) {
     PlayerRecord& p = s.player;
     p.dayMarks[static_cast<size_t>(d - 1)] = 'X';
     s.playDay = static_cast<int16_t>(d);
@@ -64,19 +62,18 @@ bool DayMayBeTaken(const SessionState& s, int d, int highest) {
     SavePlayer(s);
     ShowMessage(s, 27, true);
     s.templateShown = true;
-    PlayTable(s);
 }
 
 }  // namespace
 
-void OfferExtraDay(SessionState& s) {
+ExtraDayOutcome OfferExtraDay(SessionState& s) {
     SavePlayer(s);
 
     // A count that is not above 0 means none left (a hand-edited record could push one below 0).
     const bool missedLeft = s.missedDayCount > 0;
     const bool aheadOpen = s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay;
-    if (!missedLeft && !aheadOpen) EndOfPlay(s);
-    if (s.player.extraDaysToday >= s.extraDaysPerDay) EndOfPlay(s);
+    if (!missedLeft && !aheadOpen) return ExtraDayOutcome::EndOfPlay;
+    if (s.player.extraDaysToday >= s.extraDaysPerDay) return ExtraDayOutcome::EndOfPlay;
 
     // Missed days are always made up before any day ahead is offered.
     const bool makeUp = missedLeft;
@@ -86,7 +83,7 @@ void OfferExtraDay(SessionState& s) {
             s.exitReason = kExitAlreadyPlayed;
             EndSession(s);
         }
-        EndOfPlay(s);
+        return ExtraDayOutcome::EndOfPlay;
     }
 
     PrintAt(s, std::string(40, ' '), 18, 20, kKeep, 0, 0);
@@ -97,8 +94,11 @@ void OfferExtraDay(SessionState& s) {
     for (;;) {
         InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
         const int d = ReadNumber(s.lastInput);
-        if (d < 1) EndOfPlay(s);
-        if (DayMayBeTaken(s, d, highest)) TakeDay(s, d);
+        if (d < 1) return ExtraDayOutcome::EndOfPlay;
+        if (DayMayBeTaken(s, d, highest)) {
+            TakeDay(s, d);
+            return ExtraDayOutcome::PlayDay;
+        }
         PrintAt(s, "  ", 18, 58, kKeep, 0, 0);
     }
 }

@@ -8,6 +8,8 @@
 #include "common/exit_reason.h"
 #include "records/month_maintenance.h"
 #include "records/player_file.h"
+#include "game/poker_table.h"
+#include "game/run_game.h"
 #include "testing/fakes.h"
 
 namespace quill {
@@ -45,9 +47,14 @@ struct OfferSession {
         p.monthlyScore = Currency::fromWhole(640);
     }
 
+    // The offer as the table acts on it: a day taken is played, anything else ends the play.
     int offer(const std::string& keys) {
         t.line.receive(keys);
-        return t.runToExit([&] { OfferExtraDay(t.s); });
+        return t.runToExit([&] {
+            const ExtraDayOutcome outcome = OfferExtraDay(t.s);
+            if (outcome == ExtraDayOutcome::PlayDay) PlayTable(t.s);
+            EndOfPlay(t.s);
+        });
     }
     PlayerRecord saved() const {
         std::string f = t.dir.read("QUILL-DR.DAT");

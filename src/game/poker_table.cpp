@@ -75,21 +75,21 @@ void RefillBankroll(SessionState& s) {
     ClearMessageArea(s);
 }
 
-// Shuffles and counts the next hand. When the day's hands are used up or the money is gone it
-// hands over to the extra-day offer or the end of play and does not return.
-void PrepareNextHand(SessionState& s) {
+// Shuffles and counts the next hand; false when the day's hands are used up (the caller has
+// been told). When the money is gone it ends the play and does not return.
+bool PrepareNextHand(SessionState& s) {
     BuildAndShuffleDeck(s);
     const bool solvent = s.player.monthlyScore > Currency{};
     if (s.player.handsLeft > 0 && solvent) {
         ++s.player.handsPlayed;
         --s.player.handsLeft;
-        return;
+        return true;
     }
     if (solvent) {
         PrintAt(s, "Game Finished.", 19, 1, 12, 0, 0);
         PrintHere(s, " Press Any Key...", kUnchanged, kUnchanged);
         ReadKey(s, kFilterAlnum);
-        OfferExtraDay(s);
+        return false;
     }
     s.player.handsLeft = 0;
     PrintAt(s, "Game Finished.", 19, 3, 12, 0, 0);
@@ -129,9 +129,8 @@ bool DealAndSettle(SessionState& s) {
     return true;
 }
 
-}  // namespace
-
-void PlayTable(SessionState& s) {
+// One day at the table, until its hands are used up.
+void PlayDay(SessionState& s) {
     Stage stage = Stage::SetUp;
     for (;;) {
         switch (stage) {
@@ -152,7 +151,7 @@ void PlayTable(SessionState& s) {
                 break;
 
             case Stage::NextHand:
-                PrepareNextHand(s);
+                if (!PrepareNextHand(s)) return;
                 stage = Stage::HandReady;
                 break;
 
@@ -197,6 +196,16 @@ void PlayTable(SessionState& s) {
                 stage = DealAndSettle(s) ? Stage::NextHand : Stage::WaitForKey;
                 break;
         }
+    }
+}
+
+}  // namespace
+
+void PlayTable(SessionState& s) {
+    // Each extra day taken is played in this same loop, so the stack does not grow with them.
+    for (;;) {
+        PlayDay(s);
+        if (OfferExtraDay(s) != ExtraDayOutcome::PlayDay) EndOfPlay(s);
     }
 }
 

@@ -5,18 +5,19 @@
 #include <string>
 
 #include "common/errors.h"
-#include "common/text.h"
 #include "common/exit_reason.h"
+#include "common/text.h"
 #include "door/config.h"
 #include "door/startup.h"
-#include "game/poker_table.h"
-#include "platform/clock.h"
-#include "platform/random.h"
 #include "game/calendar.h"
 #include "game/extra_days.h"
+#include "game/poker_table.h"
+#include "game/score_card.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "records/bulletins.h"
 #include "records/month_maintenance.h"
 #include "records/player_file.h"
-#include "game/score_card.h"
 #include "terminal/error_trap.h"
 #include "terminal/help_art.h"
 #include "terminal/input.h"
@@ -36,7 +37,8 @@ constexpr double kNoticeSeconds = 3;
 [[noreturn]] void NoticeThenOffer(SessionState& s, const char* notice, int col) {
     PrintAt(s, notice, 2, col, 3, 0, 0);
     Pause(s, kNoticeSeconds, true);
-    OfferExtraDay(s);
+    if (OfferExtraDay(s) == ExtraDayOutcome::PlayDay) PlayTable(s);
+    EndOfPlay(s);
 }
 
 [[noreturn]] void RunGameBody(SessionState& s) {
@@ -70,7 +72,13 @@ void AfterMainMenu(SessionState& s) {
     ShowEndOfDayNotice(s);
 }
 
+void SaveRecords(SessionState& s) {
+    SavePlayer(s);
+    WriteBulletins(s);
+}
+
 void RunGame(SessionState& s) {
+    s.saveRecords = SaveRecords;
     try {
         RunGameBody(s);
     } catch (const ProgramExit&) {

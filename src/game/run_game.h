@@ -6,6 +6,10 @@ namespace quill {
 // The program's entry: start-up, title, maintenance, the caller's record, the menu and the table.
 // Never returns normally: every path ends in ExitProgram (ProgramExit).
 [[noreturn]] void RunGame(SessionState& s);
+
+// What the session end saves for the reasons that keep records: the caller's record, then the
+// bulletins. RunGame hands it to the session end.
+void SaveRecords(SessionState& s);
 void MainMenu(SessionState& s);
 void ConfirmMenuQuit(SessionState& s);
 [[noreturn]] void EndOfPlay(SessionState& s);

@@ -1,7 +1,7 @@
 #include "terminal/error_trap.h"
 
 #include "common/exit_reason.h"
-#include "door/startup.h"
+#include "terminal/text_library.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -41,6 +41,59 @@ std::string ErrorText(int errorNumber) {
         case kErrPathNotFound: return "Path Not Found";
         default: return "Unexplainable Error";
     }
+}
+
+int StartupStageMessage(int stage) {
+    switch (stage) {
+        case 1: return 10;
+        case 2: return 13;
+        case 3: return 15;
+        case 4: return 16;
+        case 8: return 17;
+        case 10: return 11;
+        default: return 0;
+    }
+}
+
+std::string StartupFailureNote(const SessionState& s) {
+    const std::string what = s.failurePath.empty() ? "" : ": " + s.failurePath;
+    switch (s.startupStage) {
+        case 1: return "start-up stopped (see " + s.baseFileName + " ? for the command line)";
+        case 2: return "cannot use the configuration " + s.baseFileName + ".CFG" + what;
+        case 3: return "drop file not found: " + s.dropFilePath;
+        case 4: return "cannot read the drop file " + s.dropFilePath + what;
+        case 8: return "cannot start the session (the caller's line)" + what;
+        case 10: return "drop file name " + s.config.dropFileName + " is none of the known formats";
+        default: return "start-up failed";
+    }
+}
+
+void StartupFailure(SessionState& s) {
+    int message = StartupStageMessage(s.startupStage);
+    if (message == 0) ReportRunTimeError(s, kErrUnexplained);
+    // Asking for the command line's usage is no failure; everything else here is.
+    if (!(s.startupStage == 1 && s.commandLine.usage)) {
+        s.exitStatus = 1;
+        s.failureNote = StartupFailureNote(s);
+    }
+    try {
+        SetColour(s, 7, 0);
+        s.console.clearWindow();
+        s.pollAfterOutput = false;  // no key cuts a fatal message short
+        s.endAfterMessage = true;
+        ShowMessage(s, message, false);
+    } catch (const ProgramExit&) {
+        ExitProgram(s);  // the line is closed even when the message ended the program itself
+    } catch (const RunTimeError& e) {
+        // The message itself could not be shown (no text library): report the failure instead.
+        s.endAfterMessage = false;
+        s.failurePath = e.path;
+        ReportRunTimeError(s, e.number);
+    } catch (...) {
+        s.endAfterMessage = false;
+        ReportRunTimeError(s, kErrUnexplained);
+    }
+    ExitProgram(s);
 }
 
 void ShareRetryWait(SessionState& s) { s.clock.waitForInput(1.0, {}); }

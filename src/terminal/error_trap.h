@@ -18,6 +18,18 @@ std::string ErrorText(int errorNumber);
 // Shows the error, appends it to the error log and ends the program.
 [[noreturn]] void ReportRunTimeError(SessionState& s, int errorNumber);
 
+// A failure during start-up: shows the message of the session's startupStage (stage 1 "?" and
+// the setup program, 2 the configuration, 3 no drop file, 4 reading it, 8 from the time limit on,
+// 10 an unknown drop-file name) and ends the program; a stage without a message is reported as a
+// run-time error instead. Everything but asking for the usage ends with a non-zero status.
+[[noreturn]] void StartupFailure(SessionState& s);
+
+// The text-library message that explains a failure at start-up `stage`; 0 when the stage has none.
+int StartupStageMessage(int stage);
+
+// One line for standard error on why start-up stopped at the session's stage.
+std::string StartupFailureNote(const SessionState& s);
+
 // Entered with every failure that reaches the top: the start-up stage's message, or the report.
 [[noreturn]] void ErrorTrap(SessionState& s, int errorNumber);
 

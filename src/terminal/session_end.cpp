@@ -5,14 +5,12 @@
 
 #include "common/errors.h"
 #include "common/exit_reason.h"
+#include "common/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "terminal/line_io.h"
-#include "records/bulletins.h"
-#include "records/player_file.h"
 #include "terminal/error_trap.h"
-#include "common/text.h"
+#include "terminal/line_io.h"
 #include "terminal/output.h"
 
 namespace quill {
@@ -45,8 +43,7 @@ void EndSession(SessionState& s) {
         PrintHere(s, " & ", 14, -1);
         PrintHere(s, "Bulletins", 15, -1);
         PrintHere(s, ".....", 12, -1);
-        SavePlayer(s);
-        WriteBulletins(s);
+        if (s.saveRecords) s.saveRecords(s);
     } else {
         ClearScreen(s);
     }

@@ -12,6 +12,9 @@
 #include <stdexcept>
 
 #include "common/errors.h"
+#include "editor/player_editor.h"
+#include "game/run_game.h"
+#include "setup/setup_program.h"
 #include "terminal/output.h"
 #include "terminal/text_library.h"
 
@@ -184,6 +187,10 @@ TestSession::TestSession() {
     clock.line = &line;
     lineFactory.line = &line;
     s.lineFactory = [this](const LineRequest& r) { return lineFactory(r); };
+    // What main and RunGame hand in.
+    s.saveRecords = SaveRecords;
+    s.runSetup = RunSetup;
+    s.runEditor = RunPlayerEditor;
     s.gameDir = dir.path();
     s.localMode = true;
     s.displayMode = 1;
