@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ public:
 
     const std::string& path() const { return path_; }  // ends with "/"
     std::string file(const std::string& name) const { return path_ + name; }
-    void write(const std::string& name, const std::string& bytes) const;
+    void write(const std::string& name, const std::string& bytes) const;  // makes missing folders
     std::string read(const std::string& name) const;  // "" when missing
     bool exists(const std::string& name) const;
 
@@ -86,6 +87,14 @@ struct DoorOptions {
     std::string startTime;
     bool noColor = false;
     std::map<std::string, std::string> extraEnv;
+    // Descriptors the door inherits, as a BBS hands over a caller's socket: {descriptor here,
+    // number in the door}.
+    std::vector<std::pair<int, int>> inheritFds;
+    // A terminal (a pseudo-terminal's slave side) that becomes the door's standard input and
+    // output and its controlling terminal, as BBS software runs a door with its caller on standard
+    // I/O. The door then has no sysop terminal: what it writes to standard error is what the
+    // Door object reads and shows. -1: the sysop's terminal as usual.
+    int stdioTerminal = -1;
 };
 
 // One cell of the screen: the CP437 byte shown and its PC colours (0-15).
@@ -95,24 +104,48 @@ struct Cell {
     int bg = 0;
 };
 
-// The sysop's terminal: the door runs as a child on a 25x80 pseudo-terminal.
-class Door {
+// A 25x80 terminal read through libvterm. The sysop's console arrives as UTF-8; a caller's
+// terminal program gets code page 437 bytes, which are shown as a PC shows them (the faces and
+// suits of bytes 1 to 6 included); only the control bytes an ANSI terminal acts on stay codes.
+class Screen {
 public:
-    Door(const GameDir& dir, const DoorOptions& options = DoorOptions{});
-    ~Door();
-    Door(const Door&) = delete;
-    Door& operator=(const Door&) = delete;
+    enum class Encoding { Utf8, Cp437 };
+    explicit Screen(Encoding encoding);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
 
-    // Keys as the sysop's terminal sends them.
-    void send(std::string_view bytes);
-    void F1() { send("\x1bOP"); }
-    void F2() { send("\x1bOQ"); }
-    void F7() { send("\x1b[18~"); }
-    void F10() { send("\x1b[21~"); }
-    void AltK() { send("\x1bk"); }
+    void write(std::string_view bytes);
+    // Where the terminal's answers to queries (cursor reports) go.
+    void onAnswer(std::function<void(std::string_view)> answer) { answer_ = std::move(answer); }
 
+    Cell cell(int row, int col) const;  // rows and columns from 1
+    std::string text(int row, int col, int length) const;  // CP437 bytes, blanks for empty cells
+    std::pair<int, int> cursor() const;  // row, column from 1
+
+private:
+    static void Output(const char* s, size_t len, void* user);
+
+    Encoding encoding_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::function<void(std::string_view)> answer_;
+};
+
+// A terminal on the other end of the door: keys out, the door's bytes in, the screen they make,
+// and the waits every test needs.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    // Keys as the terminal sends them.
+    virtual void send(std::string_view bytes) = 0;
     // Reads what the door sent for up to `ms` milliseconds (returns early once something arrived).
-    void pump(int ms);
+    virtual void pump(int ms) = 0;
+    // The door has ended; waitExit waits for that at most `seconds`.
+    virtual bool exited() const = 0;
+    bool waitExit(double seconds = 30);
+
     // Reads until the door has sent nothing for `quietMs` (at most `maxSeconds`).
     void settle(int quietMs = 120, double maxSeconds = 5);
     // Waits until `pred` holds on a settled screen, at most `seconds`. False on time-out or when the door ended first.
@@ -127,37 +160,62 @@ public:
     bool cycleUntil(const std::vector<std::string>& keys, const std::function<bool()>& pred, double seconds = 60,
                     double interval = 1.0);
 
-    // The screen as the sysop sees it (rows and columns from 1).
-    Cell cell(int row, int col) const;
-    std::string text(int row, int col, int length) const;  // CP437 bytes, blanks for empty cells
+    // The screen (rows and columns from 1).
+    Cell cell(int row, int col) const { return screen_.cell(row, col); }
+    std::string text(int row, int col, int length) const { return screen_.text(row, col, length); }
     std::string row(int r) const { return text(r, 1, 80); }
     bool contains(std::string_view t) const;
-    std::pair<int, int> cursor() const;  // row, column from 1
-    std::string dump() const;            // the whole screen, for failure messages
+    std::pair<int, int> cursor() const { return screen_.cursor(); }
+    std::string dump() const;  // the whole screen, for failure messages
+
+    // Every byte the door has sent to this terminal so far, as it arrived.
+    const std::string& output() const { return output_; }
+
+protected:
+    explicit Terminal(Screen::Encoding encoding) : screen_(encoding) {}
+    // Bytes as they arrived, and the part of them that is for the screen.
+    void received(std::string_view raw, std::string_view shown);
+
+    Screen screen_;
+
+private:
+    std::string output_;
+};
+
+// The sysop's terminal: the door runs as a child on a 25x80 pseudo-terminal.
+class Door : public Terminal {
+public:
+    Door(const GameDir& dir, const DoorOptions& options = DoorOptions{});
+    ~Door() override;
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    void send(std::string_view bytes) override;
+    void F1() { send("\x1bOP"); }
+    void F2() { send("\x1bOQ"); }
+    void F7() { send("\x1b[18~"); }
+    void F10() { send("\x1b[21~"); }
+    void AltK() { send("\x1bk"); }
+
+    void pump(int ms) override;
+    // The descriptor pump() reads: the sysop's terminal, or the door's standard error.
+    int pollFd() const { return master_; }
 
     // The child: exit status once it has ended.
-    bool waitExit(double seconds = 30);
-    bool exited() const { return exited_; }
+    bool exited() const override { return exited_; }
     int exitCode() const;  // exit code, or 128 + signal
     pid_t pid() const { return pid_; }
-
-    // Every byte the door has sent so far, and how many.
-    const std::string& output() const { return output_; }
 
     // Moves the door's clock (libfaketime sessions only) to "YYYY-MM-DD HH:MM:SS"; it runs on from there.
     void SetClock(const std::string& when);
 
 private:
-    void feed(const char* data, size_t n);
     void reap(bool block);
 
     int master_ = -1;
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = 0;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    std::string output_;
     std::string clockFile_;
 };
 
