@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,6 +51,11 @@ Caller::~Caller() { hangUp(); }
 void Caller::hangUp() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+}
+
+size_t Caller::unread() const {
+    int n = 0;
+    return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void Caller::sendNow(std::string_view bytes) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,9 @@ struct TelnetCommand {
     uint8_t option = 0;
     bool operator==(const TelnetCommand&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& out, const TelnetCommand& c) {
+    return out << "{" << int{c.verb} << " " << int{c.option} << "}";
+}
 
 class Caller : public Terminal {
 public:
@@ -49,6 +53,9 @@ public:
     void send(std::string_view bytes) override;
     void pump(int ms) override;
     bool exited() const override { return door_.exited(); }
+
+    // Bytes the door has sent that wait unread at the caller's end.
+    size_t unread() const;
 
     // The caller hangs up: the caller's end is closed.
     void hangUp();

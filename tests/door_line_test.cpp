@@ -2,23 +2,25 @@
 // handed over or connected to, or on a serial cable; drop files as the BBS writes them; hang-ups;
 // bad lines and bad input. Everything is read from the caller's own terminal.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "caller.h"
@@ -87,12 +89,9 @@ std::string DorInfo() {
 }
 
 std::string CallInfo() {
-    std::vector<std::string> l = {"ESMOND KAY", "6", "Harbor Lantern, NJ", "30", "60", "COLOR", "SECRET", "7",
-                                  "43200", "12:00", "03-05-26", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-                                  "555-0100", "03-04-26", "Y", "N", "N", "Y", "0", "REMOTE", "8", "0", "N", "N"};
-    std::string out;
-    for (const std::string& line : l) out += line + "\n";
-    return out;
+    return LfLines({"ESMOND KAY", "6", "Harbor Lantern, NJ", "30", "60", "COLOR", "SECRET", "7", "43200", "12:00",
+                    "03-05-26", "0", "0", "0", "0", "0", "0", "0", "0", "0", "555-0100", "03-04-26", "Y", "N", "N",
+                    "Y", "0", "REMOTE", "8", "0", "N", "N"});
 }
 
 std::string SfDoors() {
@@ -380,6 +379,8 @@ TEST_P(CallerOnNodeTerminal, ReachesTheMenuPlaysAndSavesWithTheTerminalGivenBack
 INSTANTIATE_TEST_SUITE_P(
     DropFiles, CallerOnNodeTerminal,
     ::testing::Values(DropFileCase{"DoorSys", "DOOR.SYS", "door.sys", DoorSys("COM1:"), "ADA QUILL"},
+                      // Synchronet on a telnet node writes COM0:, which FOSSIL overrides.
+                      DropFileCase{"DoorSysCom0", "DOOR.SYS", "Door.Sys", DoorSys("COM0:"), "ADA QUILL"},
                       // Synchronet's standard I/O: comm type 0, no handle, the caller on the terminal.
                       DropFileCase{"Door32Sys", "DOOR32.SYS", "door32.sys", Door32Sys(0, 0), "BASIL THORNE"},
                       DropFileCase{"ChainTxt", "CHAIN.TXT", "chain.txt", ChainTxt(), "CORVIN ASHDOWN"},
@@ -452,6 +453,11 @@ TEST_P(CallerOnLine, ReachesTheTableDealsAndLeavesTheLineToTheBbs) {
     EXPECT_EQ(rows[0].name, node.callerName());
     EXPECT_EQ(rows[0].monthlyScore, bankroll * 10000);
     EXPECT_TRUE(LoggedOut(node.dir(), "Normal Exit")) << node.dir().read("QUILL-DR.LOG");
+    if (c.telnet) {
+        // The whole negotiation: the offer, and one refusal per request; agreement is not answered.
+        const std::vector<TelnetCommand> expected{{0xFB, 0x01}, {0xFB, 0x03}, {0xFD, 0x03}, {0xFE, 0x1F}, {0xFE, 0x18}};
+        EXPECT_EQ(caller.telnetCommands(), expected);
+    }
 
     // A socket handed over stays the BBS's: the caller is still connected to it after the door.
     if (node.bbsEnd() >= 0) {
@@ -483,7 +489,12 @@ INSTANTIATE_TEST_SUITE_P(Handovers, CallerOnLine,
 
 // ---- 4. Hang-ups ---------------------------------------------------------------------------
 
-enum class Place { Menu, Table, QuitPrompt };
+enum class Place {
+    Menu,
+    Table,
+    QuitPrompt,
+    StalledTable,  // at the table, with the caller's end no longer read and the door's output backed up
+};
 enum class HangUp { Sighup, CloseLine, Sigterm };
 
 struct HangUpCase {
@@ -515,6 +526,17 @@ TEST_P(CallerHangsUp, RecordIsSavedCarrierDroppedIsLoggedAndTheDoorIsGone) {
         ASSERT_TRUE(caller.pressUntil("Q", [&] { return QuitPromptShown(caller); }, 20, 2)) << caller.dump();
     }
     caller.settle();
+    if (c.place == Place::StalledTable) {
+        // The relay stops reading; the caller keeps asking for the table to be drawn again until
+        // what the door sends no longer fits and it waits to write.
+        size_t waiting = 0;
+        for (int i = 0; i < 200 && waiting < 4000; ++i) {
+            caller.send("R");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            waiting = caller.unread();
+        }
+        ASSERT_GE(waiting, 4000u) << "the door's output did not back up";
+    }
     ASSERT_FALSE(door.exited());
 
     switch (c.hangUp) {
@@ -522,6 +544,7 @@ TEST_P(CallerHangsUp, RecordIsSavedCarrierDroppedIsLoggedAndTheDoorIsGone) {
         case HangUp::Sigterm: kill(door.pid(), SIGTERM); break;
         case HangUp::CloseLine: node.cutLine(); break;
     }
+    // Only the door's own side is read from now on: a door blocked on the caller must end by itself.
     ASSERT_TRUE(door.waitExit(kGoneWithin)) << caller.dump();
     EXPECT_EQ(door.exitCode(), 0);
 
@@ -549,6 +572,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HangUpCase{"PromptClosedTerminal", Handover::NodeTerminal, Place::QuitPrompt, HangUp::CloseLine},
                       HangUpCase{"PromptClosedSocket", Handover::Connect, Place::QuitPrompt, HangUp::CloseLine},
                       HangUpCase{"PromptSigtermSocket", Handover::SocketWord, Place::QuitPrompt, HangUp::Sigterm},
+                      HangUpCase{"StalledSighupTerminal", Handover::NodeTerminal, Place::StalledTable, HangUp::Sighup},
+                      HangUpCase{"StalledSigtermTerminal", Handover::NodeTerminal, Place::StalledTable, HangUp::Sigterm},
                       HangUpCase{"MenuSighupSerial", Handover::SerialCable, Place::Menu, HangUp::Sighup},
                       HangUpCase{"TableCableCut", Handover::SerialCable, Place::Table, HangUp::CloseLine}),
     [](const ::testing::TestParamInfo<HangUpCase>& param) { return std::string(param.param.label); });
@@ -557,7 +582,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadLineCase {
     const char* label;
-    std::function<void(ConfigLines&, std::vector<std::string>&, const GameDir&)> arrange;
+    // Spoils the configuration or the command line; returns what the reason must name.
+    std::function<std::string(ConfigLines&, std::vector<std::string>&, const GameDir&)> arrange;
 };
 
 std::ostream& operator<<(std::ostream& out, const BadLineCase& c) { return out << c.label; }
@@ -568,7 +594,7 @@ TEST_P(LineThatWillNotOpen, ShowsTheStageMessageToTheSysopAndExitsWithOneReason)
     GameDir dir(NodeConfig("DOOR.SYS"));
     ConfigLines cfg = NodeConfig("DOOR.SYS");
     std::vector<std::string> args{dir.path() + "node2/", "NODE=2"};
-    GetParam().arrange(cfg, args, dir);
+    const std::string culprit = GetParam().arrange(cfg, args, dir);
     dir.write("QUILL-DR.CFG", cfg.text());
     dir.write("node2/door.sys", DoorSys("COM1:"));
 
@@ -586,7 +612,11 @@ TEST_P(LineThatWillNotOpen, ShowsTheStageMessageToTheSysopAndExitsWithOneReason)
     ASSERT_TRUE(sysop.waitExit(kGoneWithin)) << sysop.dump();
     EXPECT_NE(sysop.exitCode(), 0);
     EXPECT_EQ(Count(sysop.output(), "quill-dr: "), 1u) << sysop.output();
-    EXPECT_EQ(Count(AfterTerminalGivenBack(sysop), "quill-dr: "), 1u) << "the reason comes after the terminal is back";
+    const std::string after = AfterTerminalGivenBack(sysop);
+    EXPECT_EQ(Count(after, "quill-dr: "), 1u) << "the reason comes after the terminal is back";
+    const std::string reason = after.substr(after.find("quill-dr: "));
+    EXPECT_NE(reason.find(culprit), std::string::npos) << reason;
+    EXPECT_LT(reason.find(culprit), reason.find('\n')) << "one line" << reason;
     close(pipeFds[0]);
     close(pipeFds[1]);
 }
@@ -597,16 +627,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"SocketWordOnAPipe",
                     [](ConfigLines&, std::vector<std::string>& args, const GameDir&) {
                         args.push_back("SOCKET=" + std::to_string(kInheritedSocket));
+                        return "socket " + std::to_string(kInheritedSocket);
                     }},
         BadLineCase{"SerialDeviceMissing",
                     [](ConfigLines& cfg, std::vector<std::string>&, const GameDir& dir) {
                         cfg.commPort = dir.path() + "ttyNone";
+                        return cfg.commPort;
                     }},
         BadLineCase{"ConnectToNobody",
                     [](ConfigLines&, std::vector<std::string>& args, const GameDir&) {
                         auto [listener, port] = TcpListener();
                         close(listener);  // nobody listens there any more
                         args.push_back("CONNECT=" + std::to_string(port));
+                        return "127.0.0.1:" + std::to_string(port);
                     }}),
     [](const ::testing::TestParamInfo<BadLineCase>& param) { return std::string(param.param.label); });
 
