@@ -578,6 +578,24 @@ INSTANTIATE_TEST_SUITE_P(
                       HangUpCase{"TableCableCut", Handover::SerialCable, Place::Table, HangUp::CloseLine}),
     [](const ::testing::TestParamInfo<HangUpCase>& param) { return std::string(param.param.label); });
 
+// The BBS hangs up while the door is still starting: the node's terminal is already the door's
+// (raw mode) and it waits a moment after finding the caller there, before any screen is sent.
+TEST(CallerHangsUpAtStartUp, TheSessionIsLoggedWithTheCallersEntryLine) {
+    NodeSession node(Handover::NodeTerminal);
+    ASSERT_TRUE(node.started());
+    Door& door = node.door();
+    ASSERT_TRUE(door.waitFor([&] { return !node.lineModesKept(); }, 30)) << "the door never took the terminal";
+    kill(door.pid(), SIGHUP);
+    ASSERT_TRUE(door.waitExit(kGoneWithin));
+    EXPECT_EQ(door.exitCode(), 0);
+    EXPECT_TRUE(node.lineModesKept());
+
+    LogLines log = ReadLog(node.dir());
+    ASSERT_EQ(log.lines.size(), 3u) << node.dir().read("QUILL-DR.LOG");
+    EXPECT_EQ(log.lines[1], "IN: BASIL THORNE 12:00 03-05-2026 38400 Color");
+    EXPECT_TRUE(LoggedOut(node.dir(), kCarrierDropped)) << node.dir().read("QUILL-DR.LOG");
+}
+
 // ---- 5. Bad lines and bad input ------------------------------------------------------------
 
 struct BadLineCase {
