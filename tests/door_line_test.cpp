@@ -714,6 +714,19 @@ TEST(MissingDropFile, HeldOnTheSysopsScreenUntilAKeyThenOneReasonAfterTheTermina
     EXPECT_NE(after.find("quill-dr: drop file not found: " + dir.path() + "node2/"), std::string::npos) << after;
 }
 
+TEST(MissingDropFile, TheBbsEndingTheDoorCutsTheHoldShort) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        GameDir dir(NodeConfig("DOOR.SYS"));
+        Door sysop(dir, BbsRun({dir.path() + "node2/", "NODE=2"}));
+        ASSERT_TRUE(sysop.waitFor([&] { return ShowsMessage(sysop, 15); }, 30)) << sysop.dump();
+        kill(sysop.pid(), sig);
+        ASSERT_TRUE(sysop.waitExit(kGoneWithin)) << "the message is not held once the BBS ends the door";
+        EXPECT_NE(sysop.exitCode(), 0);
+        EXPECT_EQ(Count(AfterTerminalGivenBack(sysop), "quill-dr: drop file not found: "), 1u) << sysop.output();
+    }
+}
+
 TEST(MissingDropFile, OnTheNodeTerminalTheBbsGetsOneReasonAndTheTerminalAsItWas) {
     GameDir dir(NodeConfig("DOOR32.SYS"));
     NodeTerminal node;
