@@ -16,20 +16,6 @@
 
 namespace quill::e2e {
 
-namespace telnet {
-inline constexpr char kIac = '\xFF';
-inline constexpr char kDont = '\xFE';
-inline constexpr char kDo = '\xFD';
-inline constexpr char kWont = '\xFC';
-inline constexpr char kWill = '\xFB';
-inline constexpr char kSb = '\xFA';
-inline constexpr char kSe = '\xF0';
-inline constexpr char kEcho = '\x01';
-inline constexpr char kSga = '\x03';
-inline constexpr char kTtype = '\x18';
-inline constexpr char kNaws = '\x1F';
-}  // namespace telnet
-
 // One option command the door sent: WILL, WONT, DO or DONT and the option.
 struct TelnetCommand {
     uint8_t verb = 0;

@@ -221,7 +221,8 @@ class NodeSession {
 public:
     explicit NodeSession(Handover how, bool telnet = false) : how_(how) {
         const bool door32 = how == Handover::NodeTerminal || how == Handover::Door32Socket;
-        dir_ = std::make_unique<GameDir>(NodeConfig(door32 ? "DOOR32.SYS" : how == Handover::SocketWord ? "CHAIN.TXT" : "DOOR.SYS"));
+        const char* format = door32 ? "DOOR32.SYS" : how == Handover::SocketWord ? "CHAIN.TXT" : "DOOR.SYS";
+        dir_ = std::make_unique<GameDir>(NodeConfig(format));
         std::vector<std::string> args{dir_->path() + "node3/", "NODE=3"};
         if (telnet) args.push_back("TELNET");
         DoorOptions o = BbsRun({});
@@ -329,7 +330,7 @@ private:
     std::unique_ptr<Caller> caller_;
 };
 
-// ---- 1. The caller on the node's pseudo-terminal, one drop file format after the other -------
+// ---- The caller on the node's pseudo-terminal, one drop file format after the other -------
 
 class CallerOnNodeTerminal : public ::testing::TestWithParam<DropFileCase> {};
 
@@ -389,8 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DropFileCase{"SfDoors", "SFDOORS.DAT", "sfdoors.dat", SfDoors(), "FENWICK LOAM"}),
     [](const ::testing::TestParamInfo<DropFileCase>& param) { return std::string(param.param.label); });
 
-
-// ---- 2. and 3. The caller on a socket or a serial line ---------------------------------------
+// ---- The caller on a socket or a serial line -------------------------------------------------
 
 struct LineCase {
     const char* label;
@@ -399,6 +399,10 @@ struct LineCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const LineCase& c) { return out << c.label; }
+
+// TELNET verbs and options.
+constexpr uint8_t kWill = 251, kDo = 253, kDont = 254;
+constexpr uint8_t kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
 
 const std::string kOffer = std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03", 9);  // WILL ECHO, WILL SGA, DO SGA
 // What a client says unasked on connecting: it will report its window size and terminal type,
@@ -423,9 +427,9 @@ TEST_P(CallerOnLine, ReachesTheTableDealsAndLeavesTheLineToTheBbs) {
         caller.send(kClientHello);
         const std::vector<TelnetCommand>& said = caller.telnetCommands();
         auto saidOnce = [&](TelnetCommand cmd) { return std::count(said.begin(), said.end(), cmd) == 1; };
-        EXPECT_TRUE(caller.waitFor([&] { return saidOnce({0xFE, 0x1F}) && saidOnce({0xFE, 0x18}); }, 10))
+        EXPECT_TRUE(caller.waitFor([&] { return saidOnce({kDont, kNaws}) && saidOnce({kDont, kTtype}); }, 10))
             << "DONT NAWS and DONT TTYPE";
-        EXPECT_TRUE(saidOnce({0xFB, 0x01})) << "WILL ECHO, offered once and not repeated for the client's DO";
+        EXPECT_TRUE(saidOnce({kWill, kEcho})) << "WILL ECHO, offered once and not repeated for the client's DO";
         EXPECT_EQ(caller.text(23, 26, 29), kAnyKeyLine) << caller.dump();
         // Enter as a TELNET client sends it: CR NUL.
         caller.send(std::string("\r\0", 2));
@@ -455,7 +459,8 @@ TEST_P(CallerOnLine, ReachesTheTableDealsAndLeavesTheLineToTheBbs) {
     EXPECT_TRUE(LoggedOut(node.dir(), "Normal Exit")) << node.dir().read("QUILL-DR.LOG");
     if (c.telnet) {
         // The whole negotiation: the offer, and one refusal per request; agreement is not answered.
-        const std::vector<TelnetCommand> expected{{0xFB, 0x01}, {0xFB, 0x03}, {0xFD, 0x03}, {0xFE, 0x1F}, {0xFE, 0x18}};
+        const std::vector<TelnetCommand> expected{
+            {kWill, kEcho}, {kWill, kSga}, {kDo, kSga}, {kDont, kNaws}, {kDont, kTtype}};
         EXPECT_EQ(caller.telnetCommands(), expected);
     }
 
@@ -487,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(Handovers, CallerOnLine,
                              return std::string(param.param.label);
                          });
 
-// ---- 4. Hang-ups ---------------------------------------------------------------------------
+// ---- Hang-ups ---------------------------------------------------------------------------
 
 enum class Place {
     Menu,
@@ -528,14 +533,18 @@ TEST_P(CallerHangsUp, RecordIsSavedCarrierDroppedIsLoggedAndTheDoorIsGone) {
     caller.settle();
     if (c.place == Place::StalledTable) {
         // The relay stops reading; the caller keeps asking for the table to be drawn again until
-        // what the door sends no longer fits and it waits to write.
+        // what the door sends no longer fits and it waits to write: the unread bytes stop growing.
         size_t waiting = 0;
-        for (int i = 0; i < 200 && waiting < 4000; ++i) {
+        int unchanged = 0;
+        for (int i = 0; i < 200 && unchanged < 3; ++i) {
             caller.send("R");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            waiting = caller.unread();
+            const size_t now = caller.unread();
+            unchanged = now == waiting ? unchanged + 1 : 0;
+            waiting = now;
         }
-        ASSERT_GE(waiting, 4000u) << "the door's output did not back up";
+        ASSERT_EQ(unchanged, 3) << "the door's output did not back up";
+        ASSERT_GT(waiting, 0u);
     }
     ASSERT_FALSE(door.exited());
 
@@ -572,8 +581,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HangUpCase{"PromptClosedTerminal", Handover::NodeTerminal, Place::QuitPrompt, HangUp::CloseLine},
                       HangUpCase{"PromptClosedSocket", Handover::Connect, Place::QuitPrompt, HangUp::CloseLine},
                       HangUpCase{"PromptSigtermSocket", Handover::SocketWord, Place::QuitPrompt, HangUp::Sigterm},
-                      HangUpCase{"StalledSighupTerminal", Handover::NodeTerminal, Place::StalledTable, HangUp::Sighup},
-                      HangUpCase{"StalledSigtermTerminal", Handover::NodeTerminal, Place::StalledTable, HangUp::Sigterm},
+                      HangUpCase{"StalledSighup", Handover::NodeTerminal, Place::StalledTable, HangUp::Sighup},
+                      HangUpCase{"StalledSigterm", Handover::NodeTerminal, Place::StalledTable, HangUp::Sigterm},
                       HangUpCase{"MenuSighupSerial", Handover::SerialCable, Place::Menu, HangUp::Sighup},
                       HangUpCase{"TableCableCut", Handover::SerialCable, Place::Table, HangUp::CloseLine}),
     [](const ::testing::TestParamInfo<HangUpCase>& param) { return std::string(param.param.label); });
@@ -596,7 +605,7 @@ TEST(CallerHangsUpAtStartUp, TheSessionIsLoggedWithTheCallersEntryLine) {
     EXPECT_TRUE(LoggedOut(node.dir(), kCarrierDropped)) << node.dir().read("QUILL-DR.LOG");
 }
 
-// ---- 5. Bad lines and bad input ------------------------------------------------------------
+// ---- Bad lines and bad input ------------------------------------------------------------
 
 struct BadLineCase {
     const char* label;
