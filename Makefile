@@ -6,21 +6,24 @@ JOBS ?= $(shell nproc)
 all: build
 
 deps:
-	@bash scripts/deps.sh
+	@bash scripts/deps.sh test
 
-build: deps
+build:
+	@bash scripts/deps.sh play
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_TESTS=OFF >/dev/null
 	cmake --build build -j $(JOBS)
 
 play: build
 	cd build/game && ../quill-dr LOCAL
 
-test: deps
+test:
+	@bash scripts/deps.sh test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@bash scripts/deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF -DQUILL_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	cd build-bench && ./quill_bench

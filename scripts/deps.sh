@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what building and testing the door needs on Debian 12, when it is missing.
+# Installs what the door needs on Debian 12, when it is missing: `deps.sh play` only what builds
+# and runs the game, `deps.sh test` the test tools too, `deps.sh bench` the benchmark tools too.
 set -euo pipefail
+want=(g++ cmake make)
+case "${1:-test}" in
+  play) ;;
+  test) want+=(pkg-config libgtest-dev libvterm-dev faketime socat) ;;
+  bench) want+=(pkg-config libgtest-dev libvterm-dev libbenchmark-dev valgrind) ;;
+  *) echo "usage: deps.sh play|test|bench" >&2; exit 2 ;;
+esac
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for p in g++ cmake make pkg-config libgtest-dev libvterm-dev faketime libbenchmark-dev valgrind socat; do
+for p in "${want[@]}"; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi

@@ -44,6 +44,7 @@ public:
     }
     std::string readKey() override { return keyboard_ ? keyboard_->readKey() : std::string(); }
     int pollFd() const override { return keyboard_ ? keyboard_->pollFd() : -1; }
+    bool hungUp() const override { return keyboard_ && keyboard_->hungUp(); }
     ~SysopSide() override { leave(); }
 
 private:
@@ -53,8 +54,8 @@ private:
 
 // Runs one session. The platform objects live in here, so that whichever way the session ends
 // (its exit code, or an exception on its way to main) the sysop's terminal and the caller's line
-// are put back first.
-int RunSession(const quill::CommandLine& commandLine, std::string& failureNote) {
+// are put back first: the view gives the terminal back its own screen, then raw mode ends.
+int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, std::string& farewell) {
     using namespace quill;
     const bool sysopTerminal =
         ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !CallerOnStandardIo(commandLine);
@@ -83,6 +84,7 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote) 
         code = e.code;
     }
     failureNote = s.failureNote;
+    farewell = s.farewell;
     return code;
 }
 
@@ -92,8 +94,9 @@ int main(int argc, char** argv) {
     quill::InstallSignalHandlers();
     const quill::CommandLine commandLine = quill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     try {
-        std::string failureNote;
-        const int code = RunSession(commandLine, failureNote);
+        std::string failureNote, farewell;
+        const int code = RunSession(commandLine, failureNote, farewell);
+        std::cout << farewell << std::flush;
         // The terminal is the sysop's again: one line for a BBS log or a script.
         if (code != 0 && !failureNote.empty()) std::cerr << "quill-dr: " << failureNote << "\n";
         return code;

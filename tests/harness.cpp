@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -78,6 +79,13 @@ int OutputCallbackWrite(int fd, const char* s, size_t len) {
         len -= static_cast<size_t>(n);
     }
     return 0;
+}
+
+int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* props = static_cast<TerminalProps*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) props->cursorVisible = val->boolean != 0;
+    if (prop == VTERM_PROP_ALTSCREEN) props->altScreen = val->boolean != 0;
+    return 1;
 }
 
 }  // namespace
@@ -189,10 +197,14 @@ LogLines ReadLog(const GameDir& dir) {
 
 // ---- Screen -------------------------------------------------------------------------------
 
-Screen::Screen(Encoding encoding) : encoding_(encoding) {
-    vt_ = vterm_new(25, 80);
+Screen::Screen(Encoding encoding, int rows, int cols) : encoding_(encoding), rows_(rows), cols_(cols) {
+    vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    static VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = SetTermProp;
+    vterm_screen_set_callbacks(screen_, &callbacks, &props_);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
     vterm_output_set_callback(vt_, &Screen::Output, this);
 }
@@ -242,7 +254,7 @@ Cell Screen::cell(int row, int col) const {
     Cell c;
     VTermScreenCell vc;
     VTermPos pos{row - 1, col - 1};
-    if (row < 1 || row > 25 || col < 1 || col > 80 || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
+    if (row < 1 || row > rows_ || col < 1 || col > cols_ || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
     uint32_t ch = vc.chars[0];
     if (ch == 0) {
         c.ch = ' ';
@@ -277,6 +289,12 @@ std::pair<int, int> Screen::cursor() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return {pos.row + 1, pos.col + 1};
+}
+
+void Screen::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
 }
 
 // ---- Terminal -----------------------------------------------------------------------------
@@ -351,19 +369,19 @@ bool Terminal::cycleUntil(const std::vector<std::string>& keys, const std::funct
 }
 
 bool Terminal::contains(std::string_view t) const {
-    for (int r = 1; r <= 25; ++r) {
-        if (row(r).find(t) != std::string::npos) return true;
+    for (int r = 1; r <= rows(); ++r) {
+        if (text(r, 1, cols()).find(t) != std::string::npos) return true;
     }
     return false;
 }
 
 std::string Terminal::dump() const {
-    std::string out = "\n+--------------------------------------------------------------------------------+\n";
-    for (int r = 1; r <= 25; ++r) {
-        char label[8];
+    std::string out = "\n+" + std::string(static_cast<size_t>(cols()), '-') + "+\n";
+    for (int r = 1; r <= rows(); ++r) {
+        char label[16];
         std::snprintf(label, sizeof label, "%2d", r);
         out += label;
-        out += Cp437ToUtf8(row(r));
+        out += Cp437ToUtf8(text(r, 1, cols()));
         out += "|\n";
     }
     return out;
@@ -402,7 +420,10 @@ bool PlaceInheritedFds(const std::vector<std::pair<int, int>>& fds) {
 
 }  // namespace
 
-Door::Door(const GameDir& dir, const DoorOptions& options) : Terminal(Screen::Encoding::Utf8) {
+Door::Door(const GameDir& dir, const DoorOptions& options)
+    : Terminal(Screen::Encoding::Utf8, options.rows, options.cols) {
+    screen_.write(options.shellScreen);
+
     std::vector<std::string> env;
     env.push_back("PATH=/usr/bin:/bin");
     env.push_back("HOME=/tmp");
@@ -456,10 +477,27 @@ Door::Door(const GameDir& dir, const DoorOptions& options) : Terminal(Screen::En
         master_ = err[0];
     } else {
         struct winsize ws {};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        ws.ws_row = static_cast<unsigned short>(options.rows);
+        ws.ws_col = static_cast<unsigned short>(options.cols);
+        if (options.controllingTerminal) {
+            pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+            if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        } else {
+            // A session of its own without a controlling terminal: the pseudo-terminal is only its
+            // standard input, output and error, as a terminal the door was handed would be.
+            int slave = -1;
+            if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+            pid_ = fork();
+            if (pid_ < 0) throw std::runtime_error("fork failed");
+            if (pid_ == 0) {
+                if (setsid() < 0) _exit(125);
+                if (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(125);
+                if (slave > 2) close(slave);
+                close(master_);
+            } else {
+                close(slave);
+            }
+        }
         if (pid_ == 0) {
             if (!PlaceInheritedFds(inherit)) _exit(125);
             if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -467,7 +505,9 @@ Door::Door(const GameDir& dir, const DoorOptions& options) : Terminal(Screen::En
             _exit(127);
         }
         fcntl(master_, F_SETFD, FD_CLOEXEC);
-        screen_.onAnswer([this](std::string_view a) { OutputCallbackWrite(master_, a.data(), a.size()); });
+        screen_.onAnswer([this](std::string_view a) {
+            if (master_ >= 0) OutputCallbackWrite(master_, a.data(), a.size());
+        });
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -506,7 +546,11 @@ void Door::reap(bool block) {
 }
 
 void Door::pump(int ms) {
-    if (master_ < 0) return;
+    if (master_ < 0) {  // hung up: only the door's end is left to see
+        poll(nullptr, 0, ms);
+        reap(false);
+        return;
+    }
     struct pollfd p {master_, POLLIN, 0};
     int r = poll(&p, 1, ms);
     if (r > 0) {
@@ -534,6 +578,21 @@ int Door::exitCode() const {
     if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
     return -1;
 }
+
+void Door::resize(int rows, int cols) {
+    screen_.resize(rows, cols);
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void Door::hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+bool Door::terminalModes(struct termios& out) const { return master_ >= 0 && tcgetattr(master_, &out) == 0; }
 
 void Door::SetClock(const std::string& when) {
     if (clockFile_.empty()) throw std::logic_error("SetClock needs a session started with a start time");

@@ -14,6 +14,7 @@
 
 struct VTerm;
 struct VTermScreen;
+struct termios;
 
 namespace quill::e2e {
 
@@ -95,6 +96,18 @@ struct DoorOptions {
     // I/O. The door then has no sysop terminal: what it writes to standard error is what the
     // Door object reads and shows. -1: the sysop's terminal as usual.
     int stdioTerminal = -1;
+    // The sysop's terminal: its size, and whether it is the door's controlling terminal (one that
+    // is not sends no SIGHUP when it goes away).
+    int rows = 25, cols = 80;
+    bool controllingTerminal = true;
+    // What the terminal showed before the door started (the shell's lines), as bytes it was sent.
+    std::string shellScreen;
+};
+
+// Settings the terminal was sent that no cell shows.
+struct TerminalProps {
+    bool cursorVisible = true;
+    bool altScreen = false;
 };
 
 // One cell of the screen: the CP437 byte shown and its PC colours (0-15).
@@ -104,13 +117,14 @@ struct Cell {
     int bg = 0;
 };
 
-// A 25x80 terminal read through libvterm. The sysop's console arrives as UTF-8; a caller's
-// terminal program gets code page 437 bytes, which are shown as a PC shows them (the faces and
-// suits of bytes 1 to 6 included); only the control bytes an ANSI terminal acts on stay codes.
+// A terminal read through libvterm, 25 x 80 unless asked, with its alternate screen. The sysop's
+// console arrives as UTF-8; a caller's terminal program gets code page 437 bytes, which are shown as
+// a PC shows them (the faces and suits of bytes 1 to 6 included); only the control bytes an ANSI
+// terminal acts on stay codes.
 class Screen {
 public:
     enum class Encoding { Utf8, Cp437 };
-    explicit Screen(Encoding encoding);
+    explicit Screen(Encoding encoding, int rows = 25, int cols = 80);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
@@ -122,13 +136,19 @@ public:
     Cell cell(int row, int col) const;  // rows and columns from 1
     std::string text(int row, int col, int length) const;  // CP437 bytes, blanks for empty cells
     std::pair<int, int> cursor() const;  // row, column from 1
+    const TerminalProps& props() const { return props_; }
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    void resize(int rows, int cols);
 
 private:
     static void Output(const char* s, size_t len, void* user);
 
     Encoding encoding_;
+    int rows_, cols_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
+    TerminalProps props_;
     std::function<void(std::string_view)> answer_;
 };
 
@@ -166,13 +186,17 @@ public:
     std::string row(int r) const { return text(r, 1, 80); }
     bool contains(std::string_view t) const;
     std::pair<int, int> cursor() const { return screen_.cursor(); }
+    bool cursorVisible() const { return screen_.props().cursorVisible; }
+    bool altScreen() const { return screen_.props().altScreen; }  // the terminal shows its alternate screen
     std::string dump() const;  // the whole screen, for failure messages
+    int rows() const { return screen_.rows(); }
+    int cols() const { return screen_.cols(); }
 
     // Every byte the door has sent to this terminal so far, as it arrived.
     const std::string& output() const { return output_; }
 
 protected:
-    explicit Terminal(Screen::Encoding encoding) : screen_(encoding) {}
+    explicit Terminal(Screen::Encoding encoding, int rows = 25, int cols = 80) : screen_(encoding, rows, cols) {}
     // Bytes as they arrived, and the part of them that is for the screen.
     void received(std::string_view raw, std::string_view shown);
 
@@ -182,7 +206,7 @@ private:
     std::string output_;
 };
 
-// The sysop's terminal: the door runs as a child on a 25x80 pseudo-terminal.
+// The sysop's terminal: the door runs as a child on a pseudo-terminal (25 x 80 unless asked).
 class Door : public Terminal {
 public:
     Door(const GameDir& dir, const DoorOptions& options = DoorOptions{});
@@ -198,8 +222,15 @@ public:
     void AltK() { send("\x1bk"); }
 
     void pump(int ms) override;
-    // The descriptor pump() reads: the sysop's terminal, or the door's standard error.
+    // The descriptor pump() reads: the sysop's terminal, or the door's standard error; -1 once hung up.
     int pollFd() const { return master_; }
+
+    // The sysop resizes the terminal (the door gets SIGWINCH when it is its controlling terminal).
+    void resize(int rows, int cols);
+    // The terminal goes away: its master side is closed. Nothing more is read from the door.
+    void hangUp();
+    // The terminal's modes as the door left them (its line discipline's settings).
+    bool terminalModes(struct termios& out) const;
 
     // The child: exit status once it has ended.
     bool exited() const override { return exited_; }

@@ -117,5 +117,25 @@ TEST(ProgramTime, PauseAndPlayAcrossMidnight) {
     EXPECT_EQ(players[0].handsPlayed, 2);
 }
 
+// With several nodes the time of a session started at 23:59:40 is cut to end at 23:59:55. The
+// caller leaves the start-up prompt standing until after midnight; the time is still used up then,
+// and the session ends at the next change of minute instead of running on for a day.
+TEST(ProgramTime, MultiNodeSessionWaitingAcrossMidnightEndsAtTheCut) {
+    ConfigLines cfg;
+    cfg.multiNode = "Y";
+    GameDir dir(cfg);
+    DoorOptions o;
+    o.startTime = "2026-03-05 23:59:40";
+    Door d(dir, o);
+    ASSERT_TRUE(d.waitForTextAt(23, 26, kAnyKeyLine, 30)) << d.dump();
+    d.SetClock("2026-03-06 00:00:20");
+    ASSERT_TRUE(d.pressUntil(" ", [&] { return d.text(23, 26, 29) != kAnyKeyLine; }, 30, 3)) << d.dump();
+    d.SetClock("2026-03-06 00:01:30");
+    ASSERT_TRUE(d.waitExit(60)) << d.dump();
+    EXPECT_EQ(d.exitCode(), 0);
+    EXPECT_LE(StatusMinutes(d), 0) << d.dump();
+    ExpectOneLogEntry(dir, "IN: ROLAN VESS 23:59 03-05-2026 Local Color", "OUT: 00:0", "Time Limit Exceeded");
+}
+
 }  // namespace
 }  // namespace quill::e2e

@@ -12,7 +12,7 @@ struct CommandLine {
     bool setup = false;   // SETUP: the setup program
     bool edit = false;    // EDIT: the player data editor
     bool local = false;   // LOCAL: the sysop plays at the console
-    bool usage = false;   // the whole tail is "?" (and LOCAL is absent)
+    bool usage = false;   // the whole tail is "?", "-h" or "--help" (and LOCAL is absent)
     bool fossil = false;  // FOSSIL: the caller is on standard input and output
     bool split = false;   // SPLIT: the split-screen opening
     bool alias = false;   // ALIAS: the caller's alias where the drop file has one

@@ -14,6 +14,7 @@ std::string ExitReasonText(int reason) {
         case 8: return "Carrier Dropped";
         case 9: return "Time Limit Exceeded";
         case 10: return "Forced Off By Sysop";
+        case 11: return "Playing On Another Node";
         case 99: return "Maintenance Interlock Time-Out";
         default: return "Exit Reason " + std::to_string(reason);
     }

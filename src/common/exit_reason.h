@@ -16,10 +16,12 @@ enum ExitReason : int16_t {
     kExitCarrierDropped = 8,
     kExitTimeLimit = 9,
     kExitForcedOff = 10,
+    kExitPlayingElsewhere = 11,  // the caller is playing on another node
     kExitMaintenanceInterlock = 99,
 };
 
-// "Normal Exit", "Carrier Dropped", ...; "" for 0; "Maintenance Interlock Time-Out" for 99;
+// "Normal Exit", "Carrier Dropped", ...; "" for 0; "Playing On Another Node" for 11;
+// "Maintenance Interlock Time-Out" for 99;
 // "Exit Reason N" for any other number.
 std::string ExitReasonText(int reason);
 

@@ -50,7 +50,8 @@ std::array<uint8_t, PlayerRecord::kSize> PlayerRecord::encode() const {
 PlayerRecord PlayerRecord::decode(const uint8_t* b) {
     PlayerRecord r;
     r.name = GetText(&b[0], 30);
-    r.monthlyScore = Currency::decode(&b[30]);
+    // Money beyond what the game keeps can only come from a damaged record.
+    r.monthlyScore = Currency::decode(&b[30]).keptInRange();
     r.daysPlayed = GetI16(&b[38]);
     r.wins = GetI16(&b[40]);
     r.handsLost = GetI16(&b[42]);
@@ -78,13 +79,22 @@ std::array<uint8_t, ChampionRecord::kSize> ChampionRecord::encode() const {
 ChampionRecord ChampionRecord::decode(const uint8_t* b) {
     ChampionRecord r;
     r.lastMonthName = GetText(&b[0], 30);
-    r.lastMonthScore = Currency::decode(&b[30]);
+    r.lastMonthScore = Currency::decode(&b[30]).keptInRange();
     r.monthDate = GetText(&b[38], 10);
     r.reserved = GetI16(&b[48]);
     r.allTimeName = GetText(&b[50], 30);
-    r.allTimeScore = Currency::decode(&b[80]);
+    r.allTimeScore = Currency::decode(&b[80]).keptInRange();
     r.maintenanceDay = GetI16(&b[88]);
     return r;
+}
+
+ChampionRecord ChampionRecord::decodePartial(const uint8_t* bytes, size_t count, const ChampionRecord& fallback) {
+    std::array<uint8_t, kSize> b = fallback.encode();
+    size_t whole = 0;
+    for (size_t end : kFieldEnds)
+        if (end <= count) whole = end;
+    std::memcpy(b.data(), bytes, whole);
+    return decode(b.data());
 }
 
 }  // namespace quill

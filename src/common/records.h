@@ -1,5 +1,6 @@
 // Fixed-layout records of the game's data files. Integers little-endian; text is CP437,
-// space-padded, never terminated. Encoded and decoded field by field.
+// space-padded, never terminated. Encoded and decoded field by field; money is read into the
+// range the game keeps it in.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -39,8 +40,15 @@ struct ChampionRecord {
     Currency allTimeScore;
     int16_t maintenanceDay = 0;
 
+    // Where each field ends: lastMonthName, lastMonthScore, monthDate, reserved, allTimeName,
+    // allTimeScore, maintenanceDay.
+    static constexpr std::array<size_t, 7> kFieldEnds{30, 38, 48, 50, 80, 88, 90};
+
     std::array<uint8_t, kSize> encode() const;
     static ChampionRecord decode(const uint8_t* bytes);
+    // The record as far as the first `count` bytes hold it (a file cut short): each field that
+    // lies wholly within them is decoded, every other field is taken from `fallback`.
+    static ChampionRecord decodePartial(const uint8_t* bytes, size_t count, const ChampionRecord& fallback);
 };
 
 // `text` cut or padded with spaces to `width` bytes.

@@ -20,6 +20,7 @@ class Console;
 class ConsoleView;
 class Keyboard;
 class Clock;
+class File;
 class FileSystem;
 class Random;
 
@@ -112,6 +113,7 @@ struct SessionState {
     std::string failurePath;  // the file, folder or device of the failure being reported
     int exitStatus = 0;       // the program's exit status: non-zero after a failure
     std::string failureNote;  // one line on the failure, for standard error once the terminal is back
+    std::string farewell;     // lines for standard output once the terminal is back (the setup's note)
 
     // --- the game ---------------------------------------------------------------------------
     bool atTable = false;
@@ -136,6 +138,10 @@ struct SessionState {
     int16_t todayDay = 0;
     int16_t playDay = 0;
     ChampionRecord champion;
+    // The lock file open with this caller's byte locked (several nodes only): no other node may
+    // play the same caller while this session lasts. Closed, and so let go, when the session ends.
+    std::shared_ptr<File> callerLock;
+    int64_t callerLockOffset = -1;
 
     // Path of a game file: gameDir + baseFileName + extension (".CFG", ".DAT", ...).
     std::string GameFile(const std::string& extension) const { return gameDir + baseFileName + extension; }

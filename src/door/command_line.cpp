@@ -72,7 +72,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     c.setup = Has(c.tail, "SETUP");
     c.edit = Has(c.tail, "EDIT");
     c.local = Has(c.tail, "LOCAL");
-    c.usage = !c.local && TrimBlanks(c.tail) == "?";
+    const std::string alone = TrimBlanks(c.tail);
+    c.usage = !c.local && (alone == "?" || alone == "-H" || alone == "--HELP");
     c.fossil = Has(c.tail, "FOSSIL");
     c.split = Has(c.tail, "SPLIT");
     c.alias = Has(c.tail, "ALIAS");

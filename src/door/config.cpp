@@ -13,8 +13,6 @@ namespace {
 
 constexpr size_t kCommentLength = 50;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Collects text lines from bytes fed in pieces. A line ends at CR LF, LF or CR; a Ctrl-Z ends the
 // file as it does in DOS text files. Lines are cut at kMaxConfigLine bytes.
 class LineCollector {
@@ -96,19 +94,6 @@ double SettingNumber(const std::string& text) {
 
 }  // namespace
 
-std::string TrimBlanks(const std::string& text) {
-    size_t a = 0, b = text.size();
-    while (a < b && IsBlank(text[a])) ++a;
-    while (b > a && IsBlank(text[b - 1])) --b;
-    return text.substr(a, b - a);
-}
-
-std::string UpperCase(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 std::vector<std::string> SplitConfigLines(const std::string& text, size_t count) {
     LineCollector lines(count);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/session_state.h"
+#include "common/text.h"
 
 namespace quill {
 
@@ -42,8 +43,5 @@ void SplitCommPort(SessionState& s);
 void DeriveGameSettings(SessionState& s, const std::string& line12, const std::string& line13,
                         const std::string& line14);
 
-// Leading and trailing blanks removed; letters a-z upper-cased.
-std::string TrimBlanks(const std::string& text);
-std::string UpperCase(const std::string& text);
 
 }  // namespace quill

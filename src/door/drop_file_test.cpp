@@ -544,6 +544,7 @@ private:
         size_t readAt(int64_t, void*, size_t) override { throw RunTimeError(error_); }
         void writeAt(int64_t offset, const void* buf, size_t n) override { f_->writeAt(offset, buf, n); }
         void append(const void* buf, size_t n) override { f_->append(buf, n); }
+        bool tryLockRange(int64_t offset, int64_t length) override { return f_->tryLockRange(offset, length); }
 
     private:
         std::unique_ptr<File> f_;

@@ -8,11 +8,13 @@
 #include "door/caller_line.h"
 #include "door/config.h"
 #include "door/drop_file.h"
+#include "editor/player_editor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
 #include "platform/files.h"
 #include "platform/socket_line.h"
+#include "setup/setup_program.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -24,16 +26,6 @@ namespace quill {
 namespace {
 
 constexpr int kLocalMinutes = 99;
-
-// Ends the program for a part of the door that this version does not have yet. The note goes to
-// the local screen only (no line is open at these points) and the exit code says it failed.
-[[noreturn]] void EndNotAvailable(SessionState& s, const std::string& note) {
-    s.console.setAttribute(7);
-    s.console.write(note);
-    s.console.write("\r\n");
-    Present(s);
-    throw ProgramExit{1};
-}
 
 bool IsFolderPath(const std::string& path) {
     struct stat st {};
@@ -88,23 +80,20 @@ void SetTimeLimit(SessionState& s, int minutes) {
 }
 
 void LoadDoorSetup(SessionState& s) {
-    // 1. No configuration file: the setup program makes one.
-    if (!s.files.exists(s.GameFile(".CFG"))) {
+    // 1. No configuration file: the setup program makes one. SETUP runs it before the file is
+    // read, so that the sysop can mend a file the door cannot read.
+    const CommandLine& c = s.commandLine;
+    if (!s.files.exists(s.GameFile(".CFG")) || c.setup) {
         s.startupStage = 1;
-        EndNotAvailable(s, "No " + s.baseFileName + ".CFG found, and the setup program is not available yet.");
+        RunSetup(s);
     }
     // 2. Lines 1 to 11 (stage 2 once the file is open).
     ReadDoorConfig(s);
 
     // 3. to 6. The command line, read once by main.
-    const CommandLine& c = s.commandLine;
-    if (c.setup) {
-        s.startupStage = 1;
-        EndNotAvailable(s, "The setup program is not available yet.");
-    }
     if (c.edit) {
         s.localMode = true;
-        EndNotAvailable(s, "The player data editor is not available yet.");
+        RunPlayerEditor(s);
     }
     if (c.local) {
         s.localMode = true;

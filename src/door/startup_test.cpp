@@ -94,28 +94,36 @@ TEST(CommandLine, LocalWords) {
 }
 
 TEST(CommandLine, SetupAndEditorEndTheProgram) {
+    // The tools need the sysop's terminal; a test session has none, so they end at once and say
+    // why (RunSetup and RunPlayerEditor have tests of their own).
     struct Case {
         const char* tail;
-        bool config;
+        int config;  // lines of the configuration file; 0: no file
         const char* note;
         int16_t stage;
         bool local;
     };
     const Case cases[] = {
-        {"setup", true, "setup program is not available yet", 1, false},
-        {"SETUPX", true, "setup program is not available yet", 1, false},
-        {"LOCAL EDIT SETUP", true, "setup program is not available yet", 1, false},
-        {"EDIT LOCAL", true, "editor is not available yet", 2, true},
-        {"edit", true, "editor is not available yet", 2, true},
-        {"LOCAL", false, "found, and the setup program is not available yet", 1, false},
+        {"setup", 14, "to write QUILL-DR.CFG", 1, false},
+        {"SETUPX", 14, "to write X", 1, false},
+        {"SETUP NODE2.CFG", 14, "to write NODE2.CFG", 1, false},
+        {"LOCAL EDIT SETUP", 14, "to write LOCAL EDIT", 1, false},
+        // A file the door cannot read is still one the setup program can mend.
+        {"SETUP", 5, "to write QUILL-DR.CFG", 1, false},
+        {"EDIT LOCAL", 14, "editor needs the sysop's terminal", 2, true},
+        {"edit", 14, "editor needs the sysop's terminal", 2, true},
+        // A missing file is made under the door's own name, whatever else the command line says.
+        {"LOCAL", 0, "to write QUILL-DR.CFG", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         TestSession t;
-        Prepare(t, c.tail);
-        if (!c.config) std::filesystem::remove(t.dir.file("QUILL-DR.CFG"));
+        std::vector<std::string> lines = SampleLines();
+        lines.resize(static_cast<size_t>(c.config));
+        Prepare(t, c.tail, lines);
+        if (c.config == 0) std::filesystem::remove(t.dir.file("QUILL-DR.CFG"));
         EXPECT_EQ(t.runToExit([&] { LoadDoorSetup(t.s); }), 1);
-        EXPECT_TRUE(ScreenShows(t, c.note));
+        EXPECT_TRUE(ScreenShows(t, c.note) || t.s.failureNote.find(c.note) != std::string::npos) << t.s.failureNote;
         EXPECT_EQ(t.s.startupStage, c.stage);
         EXPECT_EQ(t.s.localMode, c.local);
     }

@@ -4,11 +4,12 @@
 #include <cctype>
 #include <string>
 
+#include "common/text.h"
 #include "game/deck.h"
 #include "game/hand_evaluation.h"
 #include "game/run_game.h"
 #include "game/table_display.h"
-#include "records/extra_days.h"
+#include "game/extra_days.h"
 #include "terminal/help_art.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -27,12 +28,6 @@ struct BetLevel {
 constexpr BetLevel kBetLevels[6] = {{0, 0}, {1, 11}, {5, 14}, {10, 17}, {50, 21}, {100, 25}};
 
 enum class Stage { SetUp, NextHand, HandReady, WaitForKey, Deal };
-
-std::string UpperKey(const std::string& key) {
-    std::string k = key;
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return k;
-}
 
 void SelectLevel(SessionState& s, int level) {
     s.betLevel = static_cast<int16_t>(level);
@@ -127,7 +122,7 @@ bool DealAndSettle(SessionState& s) {
     ShowHandName(s, NameHand(s, s.handScore));
 
     const Currency win = Payout(s, s.handRank, s.bet);  // the bankruptcy hand empties the bankroll first
-    s.player.monthlyScore += win;
+    s.player.monthlyScore = (s.player.monthlyScore + win).keptInRange();
     ShowWin(s, win);
     ShowBankroll(s);
     s.handRank = 0;
@@ -150,7 +145,7 @@ void PlayTable(SessionState& s) {
                 UpdateTimeLeft(s, true, false);
                 if (!s.redrawOnly) {
                     SelectLevel(s, 1);
-                    PrintAt(s, "1", 9, 11, 12, 0, 0);
+                    ShowFirstBet(s);
                 }
                 if (s.player.monthlyScore <= Currency{}) RefillBankroll(s);
                 stage = s.redrawOnly ? Stage::HandReady : Stage::NextHand;
@@ -173,7 +168,7 @@ void PlayTable(SessionState& s) {
 
             case Stage::WaitForKey: {
                 ReadKey(s, kFilterAny);
-                const std::string key = UpperKey(s.lastInput);
+                const std::string key = UpperCase(s.lastInput);
                 if (key == " " || key == "5") {
                     stage = Stage::Deal;
                 } else if (key == "2" || key == "8") {
@@ -212,7 +207,7 @@ void QuitPrompt(SessionState& s) {
     PrintAt(s, "N", 23, 62, 15, 0, 0);
     for (;;) {
         ReadKey(s, kFilterAlnum);
-        const std::string key = UpperKey(s.lastInput);
+        const std::string key = UpperCase(s.lastInput);
         if (key == "Y") {
             ++s.player.handsLeft;  // the hand counted when it was prepared is given back
             EndOfPlay(s);

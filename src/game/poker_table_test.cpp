@@ -104,6 +104,22 @@ TEST_F(PokerTable, DealTakesTheBetAndPaysTheHand) {
     EXPECT_EQ(t.s.player.handsLeft, 9);
 }
 
+// A record holding money near the top of the 64-bit range (a damaged file) is read as the most
+// the game keeps; a win on it keeps the bankroll there instead of wrapping it into a debt.
+TEST_F(PokerTable, AWinOnTheMostMoneyKeepsTheBankrollThere) {
+    PlayerRecord stored;
+    stored.monthlyScore = Currency::fromRaw(INT64_MAX - 5000);
+    auto bytes = stored.encode();
+    t.s.player.monthlyScore = PlayerRecord::decode(bytes.data()).monthlyScore;
+    t.random = StraightFlushDeck();
+    EXPECT_EQ(play(" QYN"), 0);
+    EXPECT_EQ(t.s.player.monthlyScore, Currency::kMost);
+    EXPECT_NE(sent().find("\x1b[8;11H999,999,999,999"), std::string::npos);
+    EXPECT_NE(sent().find("\x1b[21;52H 1000"), std::string::npos);
+    EXPECT_EQ(sent().find("Bankrupted"), std::string::npos);
+    EXPECT_EQ(sent().find("-,"), std::string::npos);
+}
+
 TEST_F(PokerTable, LosingHandShowsAZeroWin) {
     EXPECT_EQ(play(" QYN"), 0);
     EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(499));

@@ -5,17 +5,18 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "common/exit_reason.h"
 #include "door/config.h"
 #include "door/startup.h"
 #include "game/poker_table.h"
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "records/daily_allowance.h"
-#include "records/extra_days.h"
+#include "game/calendar.h"
+#include "game/extra_days.h"
 #include "records/month_maintenance.h"
 #include "records/player_file.h"
-#include "records/score_card.h"
+#include "game/score_card.h"
 #include "terminal/error_trap.h"
 #include "terminal/help_art.h"
 #include "terminal/input.h"
@@ -26,13 +27,17 @@
 namespace quill {
 namespace {
 
-std::string Upper(const std::string& key) {
-    std::string k = key;
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return k;
-}
-
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
+
+// The calendar that follows clears the screen: a notice before it stands this long, or until a
+// key, so that the caller can read it.
+constexpr double kNoticeSeconds = 3;
+
+[[noreturn]] void NoticeThenOffer(SessionState& s, const char* notice, int col) {
+    PrintAt(s, notice, 2, col, 3, 0, 0);
+    Pause(s, kNoticeSeconds, true);
+    OfferExtraDay(s);
+}
 
 [[noreturn]] void RunGameBody(SessionState& s) {
     // used row, used column, left row, left column, foreground, background
@@ -59,14 +64,9 @@ void AfterMainMenu(SessionState& s) {
 
     s.enteredAfterPlaying = true;
     if (s.player.extraDaysToday >= s.extraDaysPerDay) ShowEndOfDayNotice(s);
-    if (s.missedDayCount > 0) {
-        PrintAt(s, "You've Played Today, But Have Missed Days Available", 2, 15, 3, 0, 0);
-        OfferExtraDay(s);
-    }
-    if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay) {
-        PrintAt(s, "You've Played Today, But Can Play Days Ahead", 2, 18, 3, 0, 0);
-        OfferExtraDay(s);
-    }
+    if (s.missedDayCount > 0) NoticeThenOffer(s, "You've Played Today, But Have Missed Days Available", 15);
+    if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay)
+        NoticeThenOffer(s, "You've Played Today, But Can Play Days Ahead", 18);
     ShowEndOfDayNotice(s);
 }
 
@@ -88,7 +88,7 @@ void MainMenu(SessionState& s) {
         ShowMessage(s, 25, true);
         s.pollAfterOutput = false;
         // The key that stopped the drawing (or the last one polled) is the first choice.
-        std::string key = Upper(s.lastInput);
+        std::string key = UpperCase(s.lastInput);
         for (bool redraw = false; !redraw;) {
             if (key == "1") {
                 ClearScreen(s);
@@ -108,7 +108,7 @@ void MainMenu(SessionState& s) {
                 redraw = true;
             } else {
                 ReadKey(s, kFilterAlnum);
-                key = Upper(s.lastInput);
+                key = UpperCase(s.lastInput);
             }
         }
     }
@@ -118,7 +118,7 @@ void ConfirmMenuQuit(SessionState& s) {
     ShowMessage(s, 35, false);
     for (;;) {
         ReadKey(s, kFilterAlpha);
-        const std::string key = Upper(s.lastInput);
+        const std::string key = UpperCase(s.lastInput);
         if (key == "Y") {
             ClearScreen(s);
             s.exitReason = kExitQuitBeforePlaying;
@@ -133,7 +133,7 @@ void EndOfPlay(SessionState& s) {
     ShowMessage(s, 41, false);
     for (;;) {
         ReadKey(s, kFilterAlnum);
-        const std::string key = Upper(s.lastInput);
+        const std::string key = UpperCase(s.lastInput);
         if (key == "Y") {
             ShowScoreCard(s, false);
             break;

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "common/exit_reason.h"
+#include "records/month_maintenance.h"
+#include "platform/keyboard.h"
+#include "records/player_file.h"
+#include "terminal/input.h"
 #include "testing/fakes.h"
 
 namespace quill {
@@ -164,6 +168,98 @@ TEST_F(MainMenuTest, ACallerWhoHasPlayedTodayIsOfferedWhatIsLeft) {
             }
         }
     }
+}
+
+// The local keyboard of a session that notes when row 2 is first seen showing `notice` at a look
+// for a key, and when it is first seen without it; it answers "N" to the calendar's question.
+class NoticeWatch : public Keyboard {
+public:
+    NoticeWatch(TestSession& t, std::string notice) : t_(t), notice_(std::move(notice)) {}
+    std::string readKey() override {
+        const bool shown = t_.row(2).find(notice_) != std::string::npos;
+        if (shown && seen < 0) seen = t_.clock.absolute();
+        if (!shown && seen >= 0 && gone < 0) gone = t_.clock.absolute();
+        // A key only at every other look: keys waiting when a prompt opens are dropped.
+        answer_ = !answer_;
+        return answer_ && t_.row(18).find("]es / [") != std::string::npos ? "N" : "";
+    }
+    int pollFd() const override { return -1; }
+    double seen = -1, gone = -1;
+
+private:
+    TestSession& t_;
+    std::string notice_;
+    bool answer_ = false;
+};
+
+// The notice above the calendar stands long enough to be read before the calendar clears it.
+TEST_F(MainMenuTest, TheNoticeBeforeTheCalendarCanBeRead) {
+    struct Case {
+        std::string notice;
+        int16_t missed, ahead;
+    };
+    const Case cases[] = {{"You've Played Today, But Have Missed Days Available", 1, 0},
+                          {"You've Played Today, But Can Play Days Ahead", 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        TestSession u;
+        u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        u.clock.set(2026, 3, 26, 12 * 3600.0);
+        NoticeWatch keys(u, c.notice);
+        SessionState s{u.console, keys, u.line, u.clock, u.files, u.random};
+        s.gameDir = u.s.gameDir;
+        s.config = u.s.config;
+        s.callerName = u.s.callerName;
+        s.localMode = true;
+        s.displayMode = 1;
+        s.doorPhase = 2;
+        s.startTime = NowSeconds(s);
+        s.endTime = s.startTime + 3600;
+        s.lastActivity = s.startTime;
+        s.mayPlayToday = false;
+        s.extraDaysPerDay = 1;
+        s.playAheadStartDay = 20;
+        s.todayDay = 26;
+        s.missedDayCount = c.missed;
+        s.aheadDayCount = c.ahead;
+        EXPECT_EQ(u.runToExit([&] { AfterMainMenu(s); }), 0);
+        EXPECT_EQ(s.exitReason, kExitAlreadyPlayed);  // the offer was declined
+        ASSERT_GE(keys.seen, 0) << "the notice was cleared before the caller could read it";
+        EXPECT_GE(keys.gone - keys.seen, 3.0);
+    }
+}
+
+// Two days were taken ahead on the 26th, the limit being two a day. On the 27th, one of them, the
+// caller has a limit of two again: the make-up offer comes, not the end-of-day notice.
+TEST_F(MainMenuTest, ExtraDaysTakenYesterdayDoNotCountToday) {
+    TestSession u;
+    u.makeRemote();
+    u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    u.clock.set(2026, 3, 27, 12 * 3600.0);
+    u.startPlay();
+    u.s.handsPerDay = 10;
+    u.s.extraDaysPerDay = 2;
+    u.s.playAheadStartDay = 20;
+    RunMonthMaintenance(u.s);
+    PlayerRecord r;
+    r.name = PadText(u.s.callerName, 30);
+    r.monthlyScore = Currency::fromWhole(800);
+    r.daysPlayed = 27;
+    r.handsLeft = 0;
+    r.handsPlayed = 10;
+    r.extraDaysToday = 2;
+    r.lastPlayed = "03-26-2026";
+    r.dayMarks = "XXXXOXXXXXXXXXXXXXXXXXXXXXXXOOO";  // the 5th missed; 27th and 28th taken on the 26th
+    auto b = r.encode();
+    u.dir.write("QUILL-DR.DAT", std::string(b.begin(), b.end()));
+    FindOrCreatePlayer(u.s);
+    ASSERT_FALSE(u.s.mayPlayToday);
+
+    u.line.receiveAt(u.clock.absolute() + 5, "N");
+    EXPECT_EQ(u.runToExit([&] { AfterMainMenu(u.s); }), 0);
+    EXPECT_NE(u.line.sent.find("You've Played Today, But Have Missed Days Available"), std::string::npos);
+    EXPECT_NE(u.line.sent.find("Make-Up Missed Days?"), std::string::npos);
+    EXPECT_EQ(u.line.sent.find("And Used All Extra Days"), std::string::npos);
 }
 
 }  // namespace

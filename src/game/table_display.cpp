@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/number.h"
+#include "platform/console.h"
 #include "terminal/formatting.h"
 #include "terminal/output.h"
 
@@ -35,6 +36,23 @@ char CardLabel(int rank) {
     }
 }
 
+constexpr int kBetRow = 9;
+constexpr int kFirstBetColumn = 11;
+constexpr int kBetColour = 10;
+constexpr int kSelectedBetColour = 12;
+constexpr uint8_t kReverseVideo = 0x70;  // black on grey
+
+// Monochrome turns both bet colours into bright white, so there the selected amount is shown in
+// reverse video, black on grey: to a caller who plays in monochrome (and on the sysop's console
+// with it), and on the sysop's console alone when it has no colour and the caller plays in colour.
+bool MonochromeCaller(const SessionState& s) { return s.displayMode == 2; }
+
+void ReverseOnMonochromeConsole(SessionState& s, int column, size_t length) {
+    if (s.localMonitor == 1) return;
+    for (int col = column; col < column + static_cast<int>(length); ++col)
+        s.console.setCell(kBetRow, col, Console::Cell{s.console.cell(kBetRow, col).ch, kReverseVideo});
+}
+
 }  // namespace
 
 void ShowDateLine(SessionState& s) {
@@ -60,7 +78,25 @@ void ShowBankroll(SessionState& s) {
 }
 
 void ShowBet(SessionState& s, bool highlighted) {
-    PrintAt(s, " " + std::to_string(s.betSize), 9, s.betColumn - 1, highlighted ? 12 : 10, 0, 0);
+    const std::string amount = std::to_string(s.betSize);
+    if (!highlighted) {
+        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kBetColour, 0, 0);
+    } else if (MonochromeCaller(s)) {
+        PrintAt(s, " ", kBetRow, s.betColumn - 1, kBetColour, 0, 0);
+        PrintHere(s, amount, 0, 7);
+    } else {
+        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kSelectedBetColour, 0, 0);
+        ReverseOnMonochromeConsole(s, s.betColumn, amount.size());
+    }
+}
+
+void ShowFirstBet(SessionState& s) {
+    if (MonochromeCaller(s)) {
+        PrintAt(s, "1", kBetRow, kFirstBetColumn, 0, 7, 0);
+    } else {
+        PrintAt(s, "1", kBetRow, kFirstBetColumn, kSelectedBetColour, 0, 0);
+        ReverseOnMonochromeConsole(s, kFirstBetColumn, 1);
+    }
 }
 
 void DrawCard(SessionState& s, int position, int row, int col) {

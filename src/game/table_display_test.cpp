@@ -134,6 +134,43 @@ TEST_F(Table, BetAmountsSitAtTheirColumns) {
     EXPECT_NE(t.line.sent.find("\x1b[9;24H 100"), std::string::npos);
 }
 
+// Monochrome makes bright red and bright green one white: the selected bet is shown in reverse
+// video instead, to a monochrome caller and on a sysop's console without colour.
+TEST_F(Table, SelectedBetInMonochromeIsReversed) {
+    struct Case {
+        const char* name;
+        int16_t displayMode, localMonitor;
+        int selectedAttr, otherAttr;  // on the local console
+        const char* selectedSent;     // what the caller receives for the selected bet 5
+    };
+    const Case cases[] = {
+        {"colour", 1, 1, Attr(12, 0), Attr(10, 0), "\x1b[1;31m\x1b[40m\x1b[9;13H 5"},
+        {"monochrome caller", 2, 1, Attr(0, 7), Attr(15, 0), "\x1b[1;37m\x1b[40m\x1b[9;13H \x1b[0;30m\x1b[47m5"},
+        {"monochrome caller and console", 2, 2, Attr(0, 7), Attr(15, 0), "\x1b[1;37m\x1b[40m\x1b[9;13H \x1b[0;30m\x1b[47m5"},
+        {"colour caller, monochrome console", 1, 2, Attr(0, 7), Attr(15, 0), "\x1b[1;31m\x1b[40m\x1b[9;13H 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.s.displayMode = c.displayMode;
+        t.s.localMonitor = c.localMonitor;
+        t.line.sent.clear();
+        t.s.betSize = 5;
+        t.s.betColumn = 14;
+        ShowBet(t.s, true);
+        EXPECT_EQ(t.line.sent, c.selectedSent);
+        EXPECT_EQ(text(9, 13, 2), " 5");
+        EXPECT_EQ(attr(9, 14), c.selectedAttr);
+        EXPECT_EQ(attr(9, 13) & 0x70, 0);  // the space before the amount is not reversed
+        ShowBet(t.s, false);
+        EXPECT_EQ(attr(9, 14), c.otherAttr);
+
+        // The first bet of a new table, written over the template's amounts.
+        ShowFirstBet(t.s);
+        EXPECT_EQ(text(9, 11, 1), "1");
+        EXPECT_EQ(attr(9, 11), c.selectedAttr);
+    }
+}
+
 TEST_F(Table, CardFacesAndJokers) {
     t.s.deck[1] = Card{3, 14, 4};   // ace of hearts
     t.s.deck[2] = Card{6, 10, 0};   // ten of spades
@@ -172,6 +209,7 @@ TEST_F(Table, MonochromeCallerSeesRedSuitsInBlack) {
     DrawCard(t.s, 2, 4, 47);
     EXPECT_EQ(text(5, 47, 5), "JOKER");
     EXPECT_EQ(attr(5, 47), Attr(0, 7));
+    EXPECT_EQ(attr(4, 47), Attr(0, 7));  // the bars in black: grey on grey would not be seen
     // No red reaches a monochrome caller.
     EXPECT_EQ(t.line.sent.find("\x1b[0;31m"), std::string::npos);
     EXPECT_NE(t.line.sent.find("\x1b[0;30m\x1b[47m\x1b[4;41HQ\x03"), std::string::npos);

@@ -1,19 +1,32 @@
 #include "platform/console_view.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <sstream>
+#include <string_view>
 
 #include "common/cp437.h"
+#include "platform/signals.h"
 
 namespace quill {
 namespace {
 
 constexpr int kRows = Console::kRows;
 constexpr int kCols = Console::kCols;
+constexpr int kGameRows = 23;       // the rows above the two status lines
+constexpr int kShortRows = 24;      // a terminal this tall leaves out one game row
 constexpr int kMaxBellsPerRefresh = 8;
+
+// The door paints on the terminal's alternate screen, so that the shell's screen is there again
+// afterwards. Leaving it clears it first: a terminal without an alternate screen is left blank
+// with the cursor at the top, not with the game's picture and the shell's prompt under it.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l";
 
 // PC colour (BGR bit order) to the terminal's colour number (RGB order).
 constexpr int kPcAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -55,10 +68,111 @@ uint8_t ShownGlyph(Console::Cell c, bool colour) {
     return c.ch;
 }
 
+constexpr uint8_t kFullBlock = 0xDB, kLowerHalf = 0xDC, kLeftHalf = 0xDD, kRightHalf = 0xDE, kUpperHalf = 0xDF;
+
+// Without colours a coloured background is shown in reverse video, which would turn a block
+// character's lit half dark and its dark half lit. A block on a coloured background is shown
+// instead by which of its halves are lit (not black), on black: both lit make a full block.
+Console::Cell MonochromeBlock(Console::Cell c) {
+    const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
+    if (bg == 0) return c;
+    uint8_t bgHalf = 0;  // the half that shows the background
+    switch (c.ch) {
+        case kUpperHalf: bgHalf = kLowerHalf; break;
+        case kLowerHalf: bgHalf = kUpperHalf; break;
+        case kLeftHalf: bgHalf = kRightHalf; break;
+        case kRightHalf: bgHalf = kLeftHalf; break;
+        case kFullBlock: break;
+        default: return c;
+    }
+    const uint8_t keep = c.attr & 0x80;  // blinking stays
+    if (fg == 0) return Console::Cell{bgHalf ? bgHalf : static_cast<uint8_t>(' '), static_cast<uint8_t>(keep | 7)};
+    const uint8_t lit = static_cast<uint8_t>(keep | (fg > 8 ? 15 : 7));
+    return Console::Cell{kFullBlock, lit};
+}
+
+// A cell that shows nothing: a blank (or a glyph in black) on black.
+bool ShowsNothing(Console::Cell c) {
+    if (((c.attr >> 4) & 0x07) != 0) return false;
+    return c.ch == ' ' || c.ch == 0 || c.ch == 0xFF || (c.attr & 0x0F) == 0;
+}
+
+// The notice for a terminal too small for the screen, its words wrapped to the terminal's width.
+std::vector<std::string> NoticeLines(int rows, int cols) {
+    std::ostringstream text;
+    text << "The door's screen needs a terminal of at least " << kCols << " columns and " << kShortRows
+         << " rows; this one has " << cols << " columns and " << rows << " rows. Make it larger to see the game.";
+    std::vector<std::string> lines;
+    std::istringstream words(text.str());
+    std::string word, line;
+    const size_t width = static_cast<size_t>(cols > 0 ? cols : 1);
+    while (words >> word) {
+        if (word.size() > width) word.resize(width);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<size_t>(rows > 0 ? rows : 0));
+    return lines;
+}
+
 }  // namespace
 
 ConsoleView::ConsoleView(Console& console, int fd, bool colour)
-    : console_(console), fd_(fd), colour_(colour), shown_(static_cast<size_t>(kRows * kCols)) {}
+    : console_(console), fd_(fd), colour_(colour), shown_(static_cast<size_t>(kRows * kCols)) {
+    askTerminalSize();
+}
+
+void ConsoleView::setTerminalSize(int rows, int cols) {
+    if (rows > 0 && cols > 0) {
+        termRows_ = rows;
+        termCols_ = cols;
+    }
+}
+
+void ConsoleView::askTerminalSize() {
+    winsize ws{};
+    // A size of 0 is a terminal that was never told its size: it is taken as 80 x 25.
+    if (fd_ >= 0 && ::ioctl(fd_, TIOCGWINSZ, &ws) == 0) setTerminalSize(ws.ws_row, ws.ws_col);
+}
+
+int ConsoleView::chooseLeftOutRow() const {
+    int score[kGameRows + 1] = {};
+    for (int r = 1; r <= kGameRows; ++r) {
+        for (int c = 1; c <= kCols; ++c)
+            if (!ShowsNothing(console_.cell(r, c))) ++score[r];
+    }
+    if (console_.cursorVisible() && console_.cursorRow() <= kGameRows) score[console_.cursorRow()] = INT_MAX;
+    int best = 1;
+    for (int r = 2; r <= kGameRows; ++r)
+        if (score[r] < score[best]) best = r;
+    // The row left out so far stays out while nothing shows more than it: the picture keeps still.
+    if (shownLeftOut_ != 0 && score[shownLeftOut_] <= score[best]) return shownLeftOut_;
+    return best;
+}
+
+std::string ConsoleView::renderNotice(bool commit) {
+    std::string out;
+    const bool stale = !noticeShown_ || termRows_ != paintedRows_ || termCols_ != paintedCols_;
+    if (stale) {
+        out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+        const std::vector<std::string> lines = NoticeLines(termRows_, termCols_);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            AppendCursor(out, static_cast<int>(i) + 1, 1);
+            out += lines[i];
+        }
+    }
+    if (commit) {
+        painted_ = true;
+        noticeShown_ = true;
+        paintedRows_ = termRows_;
+        paintedCols_ = termCols_;
+    }
+    return out;
+}
 
 ConsoleView::~ConsoleView() {
     try {
@@ -70,7 +184,13 @@ ConsoleView::~ConsoleView() {
 std::string ConsoleView::render(bool commit) {
     std::string out;
     const int bells = commit ? console_.takeBells() : console_.pendingBells();
-    const bool full = !painted_;
+    if (!painted_) out += kEnterScreen;
+    if (termRows_ < kShortRows || termCols_ < kCols) {
+        out += renderNotice(commit);
+        for (int i = 0; i < bells && i < kMaxBellsPerRefresh; ++i) out += '\a';
+        return out;
+    }
+    const bool full = !painted_ || noticeShown_ || termRows_ != paintedRows_ || termCols_ != paintedCols_;
     if (full || console_.changes() != shownChanges_) {
         int row = shownRow_, col = shownCol_, attr = shownAttr_;
         bool pendingWrap = shownPendingWrap_, visible = shownCursorVisible_;
@@ -81,38 +201,48 @@ std::string ConsoleView::render(bool commit) {
             attr = -1;
             pendingWrap = visible = false;
         }
-        for (int r = 1; r <= kRows; ++r) {
+        // Terminal row t shows console row t, or on a 24-row terminal the row below from the row
+        // left out on.
+        const int leftOut = termRows_ >= kRows ? 0 : chooseLeftOutRow();
+        const int termRows = leftOut ? kRows - 1 : kRows;
+        auto sourceRow = [&](int t) { return (leftOut && t >= leftOut) ? t + 1 : t; };
+        for (int t = 1; t <= termRows; ++t) {
+            const int r = sourceRow(t);
             for (int c = 1; c <= kCols; ++c) {
                 const Console::Cell cell = console_.cell(r, c);
-                Console::Cell& was = shown[static_cast<size_t>((r - 1) * kCols + (c - 1))];
+                Console::Cell& was = shown[static_cast<size_t>((t - 1) * kCols + (c - 1))];
                 if (!full && cell == was) continue;
                 if (visible) {  // no cursor flying over the screen while it is painted
                     out += "\x1b[?25l";
                     visible = false;
                 }
-                if (pendingWrap || row != r || col != c) {
-                    if (!pendingWrap && row == r && c > col) {
+                if (pendingWrap || row != t || col != c) {
+                    if (!pendingWrap && row == t && c > col) {
                         out += "\x1b[";
                         if (c - col > 1) AppendNumber(out, c - col);
                         out += 'C';
                     } else {
-                        AppendCursor(out, r, c);
+                        AppendCursor(out, t, c);
                     }
                     pendingWrap = false;
                 }
-                if (cell.attr != attr) {
-                    AppendRendition(out, cell.attr, colour_);
-                    attr = cell.attr;
+                const Console::Cell look = colour_ ? cell : MonochromeBlock(cell);
+                if (look.attr != attr) {
+                    AppendRendition(out, look.attr, colour_);
+                    attr = look.attr;
                 }
-                AppendUtf8(out, Cp437ToUnicode(ShownGlyph(cell, colour_)));
+                AppendUtf8(out, Cp437ToUnicode(ShownGlyph(look, colour_)));
                 was = cell;
-                row = r;
-                // Column 80 leaves the terminal waiting to wrap; it never scrolls by itself.
+                row = t;
+                // Column 80 leaves the terminal waiting to wrap (it never scrolls by itself), or on a
+                // wider terminal in column 81: either way the next position is sent in full.
                 if (c < kCols) col = c + 1;
                 else pendingWrap = true;
             }
         }
-        const int wantRow = console_.cursorRow(), wantCol = console_.cursorCol();
+        // The cursor is never on the row left out while it is visible.
+        const int wantRow = (leftOut && console_.cursorRow() > leftOut) ? console_.cursorRow() - 1 : console_.cursorRow();
+        const int wantCol = console_.cursorCol();
         if (pendingWrap || row != wantRow || col != wantCol) {
             AppendCursor(out, wantRow, wantCol);
             row = wantRow;
@@ -125,6 +255,10 @@ std::string ConsoleView::render(bool commit) {
         }
         if (commit) {
             painted_ = true;
+            noticeShown_ = false;
+            paintedRows_ = termRows_;
+            paintedCols_ = termCols_;
+            shownLeftOut_ = leftOut;
             shown_ = std::move(shown);
             shownRow_ = row;
             shownCol_ = col;
@@ -163,19 +297,17 @@ void ConsoleView::refresh() {
         console_.takeBells();
         return;
     }
+    askTerminalSize();
+    const bool first = !painted_;
     std::string out = render(true);
+    if (first) KeepScreenRestoreForFatalSignal(fd_, kLeaveScreen);
     if (!out.empty()) send(out);
 }
 
 void ConsoleView::restore() {
     if (restored_) return;
-    if (painted_ && !broken_) {
-        std::string out = render(true);  // the last picture stays on the screen
-        out += "\x1b[0m\x1b[?25h";
-        AppendCursor(out, kRows, 1);
-        out += "\r\n";
-        send(out);
-    }
+    if (painted_ && !broken_) send(std::string(kLeaveScreen));
+    KeepScreenRestoreForFatalSignal(-1, {});
     restored_ = true;
 }
 

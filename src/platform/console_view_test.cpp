@@ -24,18 +24,42 @@ struct MiniTerminal {
         int fg = 39, bg = 49;
         bool bold = false, blink = false, reverse = false;
     };
-    std::vector<Cell> cells = std::vector<Cell>(25 * 80);
+    explicit MiniTerminal(int r = 25, int c = 80) : rows(r), cols(c), cells(static_cast<size_t>(r * c)) {}
+    int rows, cols;
+    std::vector<Cell> cells;
     int row = 1, col = 1;
     bool pendingWrap = false, visible = true, scrolled = false;
     int bells = 0;
     Cell pen;
     std::vector<std::string> faults;
+    // xterm's alternate screen (mode 1049): the main screen and its cursor are kept meanwhile.
+    bool alternate = false;
+    std::vector<Cell> mainCells;
+    int mainRow = 1, mainCol = 1;
 
-    Cell& at(int r, int c) { return cells[static_cast<size_t>((r - 1) * 80 + (c - 1))]; }
+    bool hasAlternate = true;  // some terminals (the Linux console) ignore mode 1049
+
+    void alternateScreen(bool on) {
+        if (!hasAlternate || on == alternate) return;
+        alternate = on;
+        if (on) {
+            mainCells = cells;
+            mainRow = row;
+            mainCol = col;
+            for (Cell& c : cells) c = Cell{};
+        } else {
+            cells = mainCells;
+            row = mainRow;
+            col = mainCol;
+        }
+        pendingWrap = false;
+    }
+
+    Cell& at(int r, int c) { return cells[static_cast<size_t>((r - 1) * cols + (c - 1))]; }
 
     void glyph(char32_t g) {
         if (pendingWrap) {
-            if (row == 25) scrolled = true;
+            if (row == rows) scrolled = true;
             else ++row;
             col = 1;
             pendingWrap = false;
@@ -43,8 +67,15 @@ struct MiniTerminal {
         Cell c = pen;
         c.glyph = g;
         at(row, col) = c;
-        if (col == 80) pendingWrap = true;
+        if (col == cols) pendingWrap = true;
         else ++col;
+    }
+
+    // The text of one row, blanks kept.
+    std::u32string text(int r) {
+        std::u32string out;
+        for (int c = 1; c <= cols; ++c) out += at(r, c).glyph;
+        return out;
     }
 
     void sequence(const std::string& params, char final) {
@@ -60,11 +91,11 @@ struct MiniTerminal {
         }
         auto arg = [&](size_t i) { return i < p.size() && p[i] > 0 ? p[i] : 1; };
         if (final == 'H') {
-            row = arg(0);
-            col = arg(1);
+            row = std::min(arg(0), rows);
+            col = std::min(arg(1), cols);
             pendingWrap = false;
         } else if (final == 'C' && p.size() == 1) {
-            col = std::min(col + arg(0), 80);
+            col = std::min(col + arg(0), cols);
             pendingWrap = false;
         } else if (final == 'J' && params == "2") {
             for (Cell& c : cells) c = Cell{U' ', pen.fg, pen.bg, false, false, pen.reverse};
@@ -93,6 +124,11 @@ struct MiniTerminal {
                     i += 6;
                     continue;
                 }
+                if (bytes.compare(i, 8, "\x1b[?1049h") == 0 || bytes.compare(i, 8, "\x1b[?1049l") == 0) {
+                    alternateScreen(bytes[i + 7] == 'h');
+                    i += 8;
+                    continue;
+                }
                 if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
                     faults.push_back("lone ESC");
                     ++i;
@@ -114,7 +150,7 @@ struct MiniTerminal {
                 pendingWrap = false;
                 ++i;
             } else if (b == '\n') {
-                if (row == 25) scrolled = true;
+                if (row == rows) scrolled = true;
                 else ++row;
                 pendingWrap = false;
                 ++i;
@@ -158,6 +194,8 @@ void ExpectSameScreen(const Console& con, MiniTerminal& term) {
     EXPECT_EQ(term.col, con.cursorCol());
     EXPECT_EQ(term.visible, con.cursorVisible());
 }
+
+std::u32string Utf32(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 
 // A pipe standing in for the sysop's terminal.
 struct Pipe {
@@ -214,7 +252,7 @@ TEST(ConsoleView, FirstRefreshPaintsEveryCell) {
     // A blank screen costs little more than its 2000 cells.
     Console blank;
     ConsoleView blankView(blank, -1);
-    EXPECT_LT(blankView.pendingOutput().size(), 2150u);
+    EXPECT_LT(blankView.pendingOutput().size(), 2160u);
 }
 
 TEST(ConsoleView, LaterRefreshesSendOnlyWhatChanged) {
@@ -324,7 +362,176 @@ TEST(ConsoleView, WithoutColourUsesBoldAndReverseOnly) {
     }
 }
 
-TEST(ConsoleView, RestoreLeavesTheTerminalUsable) {
+// Without colour a coloured background is shown in reverse video, which would show the lit half
+// of a half block dark: block characters are shown by which of their halves are lit instead.
+TEST(ConsoleView, WithoutColourBlocksShowTheirLitHalves) {
+    struct Case {
+        const char* name;
+        uint8_t ch, attr;
+        char32_t glyph;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"upper half, bright red over red", 0xDF, 0x4C, U'\u2588', true},
+        {"upper half, white over grey", 0xDF, 0x7F, U'\u2588', true},
+        {"upper half, black over grey", 0xDF, 0x70, U'\u2584', false},
+        {"lower half, black under grey", 0xDC, 0x70, U'\u2580', false},
+        {"lower half, yellow under blue", 0xDC, 0x1E, U'\u2588', true},
+        {"left half, black beside cyan", 0xDD, 0x30, U'\u2590', false},
+        {"right half, black beside cyan", 0xDE, 0x30, U'\u258C', false},
+        {"full block, black on grey", 0xDB, 0x70, U' ', false},
+        {"full block, grey on blue", 0xDB, 0x17, U'\u2588', false},
+        {"upper half on black stays", 0xDF, 0x0F, U'\u2580', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console con;
+        con.setCell(3, 3, {c.ch, c.attr});
+        ConsoleView view(con, -1, false);
+        MiniTerminal term;
+        term.feed(view.pendingOutput());
+        EXPECT_TRUE(term.faults.empty());
+        EXPECT_EQ(term.at(3, 3).glyph, c.glyph);
+        EXPECT_EQ(term.at(3, 3).bold, c.bold);
+        EXPECT_FALSE(term.at(3, 3).reverse);
+    }
+    // Other characters on a coloured background keep reverse video.
+    Console con;
+    con.setCell(1, 1, {'A', 0x1F});
+    con.setCell(1, 2, {0xB1, 0x71});  // a card back
+    ConsoleView view(con, -1, false);
+    MiniTerminal term;
+    term.feed(view.pendingOutput());
+    EXPECT_TRUE(term.at(1, 1).reverse);
+    EXPECT_TRUE(term.at(1, 2).reverse);
+    EXPECT_EQ(term.at(1, 2).glyph, U'\u2592');
+}
+
+// Every game row but `leftOut` (0: none) in order, then the status lines, as the terminal shows them.
+void ExpectShownRows(const Console& con, MiniTerminal& term, int leftOut) {
+    EXPECT_TRUE(term.faults.empty()) << term.faults.front();
+    EXPECT_FALSE(term.scrolled);
+    int t = 0;
+    for (int r = 1; r <= 25; ++r) {
+        if (r == leftOut) continue;
+        ++t;
+        for (int c = 1; c <= 80; ++c) {
+            ASSERT_EQ(term.at(t, c).glyph, Cp437ToUnicode(con.cell(r, c).ch)) << "row " << r << " col " << c;
+            ASSERT_EQ(term.at(t, c).bg, kBg[(con.cell(r, c).attr >> 4) & 7]) << "row " << r << " col " << c;
+        }
+        for (int c = 81; c <= term.cols; ++c) ASSERT_EQ(term.at(t, c).glyph, U' ');
+    }
+    for (++t; t <= term.rows; ++t) EXPECT_EQ(term.text(t), std::u32string(static_cast<size_t>(term.cols), U' '));
+}
+
+// Every game row and both status lines hold something, except the rows given.
+void FillExcept(Console& con, std::vector<int> blank) {
+    for (int r = 1; r <= 25; ++r) {
+        if (std::find(blank.begin(), blank.end(), r) != blank.end()) continue;
+        con.setCell(r, 1, {static_cast<uint8_t>('A' + r - 1), 0x07});
+        con.setCell(r, 80, {static_cast<uint8_t>('a' + r - 1), 0x1E});
+    }
+}
+
+TEST(ConsoleView, TwentyFourRowsLeaveOutABlankGameRowAndShowTheStatusLines) {
+    Pipe pipe;
+    Console con;
+    FillExcept(con, {2, 19});
+    con.gotoRC(20, 5);
+    ConsoleView view(con, pipe.fds[1]);
+    view.setTerminalSize(24, 80);
+    MiniTerminal term(24, 80);
+    view.refresh();
+    term.feed(pipe.drain());
+    ExpectShownRows(con, term, 2);  // the first blank row
+    EXPECT_EQ(view.leftOutRow(), 2);
+    EXPECT_EQ(term.row, 19);  // the cursor moves up with its row
+    EXPECT_EQ(term.col, 5);
+
+    // While row 2 stays blank it stays left out, whatever else changes.
+    con.setCell(19, 40, {'x', 0x07});
+    con.setCell(24, 70, {'K', 0x70});
+    view.refresh();
+    term.feed(pipe.drain());
+    ExpectShownRows(con, term, 2);
+
+    // Row 2 fills: another blank row is left out, and the rows between move.
+    con.setCell(19, 40, {' ', 0x07});
+    con.setCell(2, 40, {'y', 0x07});
+    view.refresh();
+    term.feed(pipe.drain());
+    EXPECT_EQ(view.leftOutRow(), 19);
+    ExpectShownRows(con, term, 19);
+
+    // No blank row: the one with the least on it, never the row of a visible cursor.
+    con.setCell(19, 40, {'z', 0x07});
+    for (int c = 2; c <= 10; ++c)
+        for (int r = 1; r <= 23; ++r)
+            if (r != 7 && r != 12) con.setCell(r, c, {'#', 0x07});
+    con.gotoRC(7, 30);
+    view.refresh();
+    term.feed(pipe.drain());
+    EXPECT_EQ(view.leftOutRow(), 12);
+    ExpectShownRows(con, term, 12);
+    EXPECT_EQ(term.row, 7);
+}
+
+TEST(ConsoleView, LargerTerminalsShowTheScreenAtTheTopLeft) {
+    Console con;
+    Decorate(con);
+    ConsoleView view(con, -1);
+    view.setTerminalSize(30, 100);
+    MiniTerminal term(30, 100);
+    for (auto& cell : term.cells) cell.glyph = U'?';
+    term.feed(view.pendingOutput());
+    ExpectShownRows(con, term, 0);
+}
+
+TEST(ConsoleView, TooSmallATerminalGetsANoticeUntilItGrows) {
+    struct Case {
+        int rows, cols;
+    };
+    for (Case size : {Case{12, 40}, Case{23, 80}, Case{25, 79}, Case{2, 10}}) {
+        SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.cols));
+        Pipe pipe;
+        Console con;
+        Decorate(con);
+        ConsoleView view(con, pipe.fds[1]);
+        view.setTerminalSize(size.rows, size.cols);
+        MiniTerminal term(size.rows, size.cols);
+        view.refresh();
+        term.feed(pipe.drain());
+        EXPECT_TRUE(term.faults.empty());
+        EXPECT_FALSE(term.scrolled);
+        std::u32string all;  // the words of the screen, one blank between lines
+        for (int r = 1; r <= size.rows; ++r) {
+            std::u32string line = term.text(r);
+            line.erase(line.find_last_not_of(U' ') + 1);
+            if (!line.empty()) all += (all.empty() ? U"" : U" ") + line;
+        }
+        if (size.rows >= 4) {
+            EXPECT_NE(all.find(U"at least 80 columns and 24 rows"), std::u32string::npos);
+            EXPECT_NE(all.find(U"this one has " + Utf32(std::to_string(size.cols)) + U" columns and " +
+                               Utf32(std::to_string(size.rows)) + U" rows"),
+                      std::u32string::npos);
+        }
+        EXPECT_EQ(all.find(U"Quillon"), std::u32string::npos);  // nothing of the picture
+
+        // Unchanged, the notice is not sent again; the console's changes wait.
+        con.write("more");
+        view.refresh();
+        EXPECT_EQ(pipe.drain(), "");
+
+        // Large enough again: the whole picture.
+        view.setTerminalSize(25, 80);
+        MiniTerminal big;
+        view.refresh();
+        big.feed(pipe.drain());
+        ExpectSameScreen(con, big);
+    }
+}
+
+TEST(ConsoleView, RestoreGivesTheTerminalBackAsItWas) {
     Pipe pipe;
     Console con;
     {
@@ -332,21 +539,42 @@ TEST(ConsoleView, RestoreLeavesTheTerminalUsable) {
         view.restore();  // never painted: the terminal was not touched
         EXPECT_EQ(pipe.drain(), "");
     }
+    MiniTerminal term;
+    term.feed("$ quill-dr LOCAL\r\n");  // the shell's screen
     ConsoleView view(con, pipe.fds[1]);
+    con.write("the game");
     con.showCursor(false);
     view.refresh();
-    MiniTerminal term;
     term.feed(pipe.drain());
-    con.setCell(2, 2, {'L', 0x0C});  // the last change is still shown
+    EXPECT_TRUE(term.alternate);
+    EXPECT_EQ(term.text(1).substr(0, 8), U"the game");
+    con.setCell(2, 2, {'L', 0x0C});
     view.restore();
-    std::string out = pipe.drain();
-    term.feed(out);
-    EXPECT_EQ(term.at(2, 2).glyph, U'L');
+    term.feed(pipe.drain());
+    EXPECT_TRUE(term.faults.empty());
+    EXPECT_FALSE(term.alternate);
+    EXPECT_EQ(term.text(1).substr(0, 17), U"$ quill-dr LOCAL ");
+    EXPECT_EQ(term.text(2), std::u32string(80, U' '));
+    EXPECT_EQ(term.row, 2);
+    EXPECT_EQ(term.col, 1);
     EXPECT_TRUE(term.visible);
     EXPECT_EQ(term.pen.fg, 39);
-    EXPECT_EQ(term.row, 25);  // on the last row, below the picture (a 25-row terminal scrolled once)
-    EXPECT_EQ(term.col, 1);
-    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    EXPECT_EQ(term.pen.bg, 49);
+    // A terminal without an alternate screen is left blank, the cursor at its top.
+    MiniTerminal plain;
+    plain.hasAlternate = false;
+    plain.feed("$ quill-dr LOCAL\r\n");
+    ConsoleView again(con, pipe.fds[1]);
+    again.refresh();
+    plain.feed(pipe.drain());
+    EXPECT_EQ(plain.text(1).substr(0, 8), U"the game");
+    again.restore();
+    plain.feed(pipe.drain());
+    EXPECT_TRUE(plain.faults.empty());
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(plain.text(r), std::u32string(80, U' '));
+    EXPECT_EQ(plain.row, 1);
+    EXPECT_TRUE(plain.visible);
+    // Nothing more is sent after it.
     view.restore();
     view.refresh();
     EXPECT_EQ(pipe.drain(), "");

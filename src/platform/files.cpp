@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/errors.h"
@@ -71,6 +72,17 @@ public:
             }
             done += static_cast<size_t>(w);
         }
+    }
+
+    bool tryLockRange(int64_t offset, int64_t length) override {
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = offset;
+        fl.l_len = length;
+        if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw RunTimeError(ErrorNumberFromErrno(errno));
     }
 
 private:
@@ -178,6 +190,20 @@ std::string FindFileIgnoringCase(const std::string& folder, const std::string& n
         if (best.empty() || entry < best) best = std::move(entry);
     }
     return best.empty() ? path : dir + best;
+}
+
+void FileSystem::rename(const std::string& from, const std::string& to) {
+    (void)from;
+    throw RunTimeErrorAt(ErrorNumberFromErrno(ENOSYS), to);
+}
+
+void PosixFileSystem::rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return;
+    const int e = errno;
+    // A missing source is the one to name; any other failure concerns the name being replaced.
+    struct stat st{};
+    const bool sourceMissing = e == ENOENT && ::lstat(from.c_str(), &st) != 0;
+    throw RunTimeErrorAt(ErrorNumberFromErrno(e), sourceMissing ? from : to);
 }
 
 void PosixFileSystem::remove(const std::string& path) {

@@ -33,6 +33,10 @@ public:
     virtual void writeAt(int64_t offset, const void* buf, size_t n) = 0;
     // Writes all n bytes at the end of the file.
     virtual void append(const void* buf, size_t n) = 0;
+    // Locks `length` bytes from `offset` (which need not exist) against every other open of the
+    // file, in this process or another, until this File is closed; false when another holds any
+    // of them. The lock goes with the process that holds it, however that process ends.
+    virtual bool tryLockRange(int64_t offset, int64_t length) = 0;
     // Reads the whole file.
     std::string readAll();
 };
@@ -45,16 +49,20 @@ public:
     virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) = 0;
     // Deletes the file; a missing file is no error.
     virtual void remove(const std::string& path) = 0;
+    // Puts the file `from` in place of `to` in one step, replacing `to` when it exists: a reader of
+    // `to` sees the old file or the new one, never part of either. Both names lie in one file
+    // system. Throws RunTimeError naming the path that failed. A file system that cannot rename
+    // refuses with an Unexplainable Error.
+    virtual void rename(const std::string& from, const std::string& to);
 };
 
 // The real files of this machine.
-std::string FindFileIgnoringCase(const std::string& folder, const std::string& name);
-
 class PosixFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;
     std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override;
     void remove(const std::string& path) override;
+    void rename(const std::string& from, const std::string& to) override;
 
 private:
     std::unique_ptr<File> openFile(const std::string& path, OpenMode mode, ShareMode share);

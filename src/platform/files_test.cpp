@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +89,55 @@ TEST(PosixFiles, ShareModesConflictEvenWithinOneProcess) {
     }
 }
 
+TEST(PosixFiles, RangeLocksHoldAgainstOtherOpensUntilClosed) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const std::string path = dir.file("QUILL-DR.LCK");
+    const int64_t far = int64_t{1} << 47;  // far beyond the end of the empty file
+    auto a = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    auto b = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    EXPECT_TRUE(a->tryLockRange(far, 1));
+    EXPECT_TRUE(a->tryLockRange(far, 1));  // the holder may lock its own byte again
+    EXPECT_FALSE(b->tryLockRange(far, 1));
+    EXPECT_FALSE(b->tryLockRange(far - 4, 5));
+    EXPECT_TRUE(b->tryLockRange(far + 1, 1));
+    EXPECT_TRUE(b->tryLockRange(7, 1));
+    EXPECT_EQ(a->size(), 0);  // locking writes nothing
+    a.reset();
+    EXPECT_TRUE(b->tryLockRange(far, 1));
+    auto c = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    EXPECT_FALSE(c->tryLockRange(far, 1));
+}
+
+// A process that dies while it holds a lock lets go of it: nothing is left to clear away.
+TEST(PosixFiles, ARangeLockGoesWithAProcessThatDies) {
+    TempDir dir;
+    PosixFileSystem fs;
+    const std::string path = dir.file("QUILL-DR.LCK");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixFileSystem own;
+        auto f = own.open(path, OpenMode::ReadWrite, ShareMode::None);
+        const char answer = f->tryLockRange(123, 1) ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
+        for (;;) ::pause();  // killed while it holds the lock
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'y');
+    auto f = fs.open(path, OpenMode::ReadWrite, ShareMode::None);
+    EXPECT_FALSE(f->tryLockRange(123, 1));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(f->tryLockRange(123, 1));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
 TEST(PosixFiles, RefusedReplaceLeavesTheFileAlone) {
     TempDir dir;
     PosixFileSystem fs;
@@ -151,6 +204,72 @@ TEST(PosixFiles, RemoveAndExists) {
     fs.remove(dir.file("QUILL-DR.TMP"));
     EXPECT_FALSE(fs.exists(dir.file("QUILL-DR.TMP")));
     EXPECT_NO_THROW(fs.remove(dir.file("QUILL-DR.TMP")));  // already gone: no error
+}
+
+// The error number and path a rename throws, or 0 and "" when it succeeds.
+std::pair<int, std::string> RenameError(FileSystem& fs, const std::string& from, const std::string& to) {
+    try {
+        fs.rename(from, to);
+        return {0, ""};
+    } catch (const RunTimeError& e) {
+        return {e.number, e.path};
+    }
+}
+
+TEST(PosixFiles, RenamePutsAFileInPlaceOfAnother) {
+    TempDir dir;
+    PosixFileSystem fs;
+    dir.write("NEW.TMP", "new text");
+    dir.write("BULLETIN.ANS", "old text, longer than the new");
+    {
+        // A reader that has the old file open keeps reading the old file whole.
+        auto reader = fs.open(dir.file("BULLETIN.ANS"), OpenMode::Read, ShareMode::None);
+        EXPECT_EQ(RenameError(fs, dir.file("NEW.TMP"), dir.file("BULLETIN.ANS")).first, 0);
+        EXPECT_EQ(reader->readAll(), "old text, longer than the new");
+    }
+    EXPECT_EQ(dir.read("BULLETIN.ANS"), "new text");
+    EXPECT_FALSE(dir.exists("NEW.TMP"));
+    // A name that is not there yet is simply taken.
+    dir.write("OTHER.TMP", "other");
+    EXPECT_EQ(RenameError(fs, dir.file("OTHER.TMP"), dir.file("BULLETIN.ASC")).first, 0);
+    EXPECT_EQ(dir.read("BULLETIN.ASC"), "other");
+}
+
+TEST(PosixFiles, RenameFailuresNameWhatFailed) {
+    TempDir dir;
+    PosixFileSystem fs;
+    ::mkdir(dir.file("sub").c_str(), 0775);
+    dir.write("A.TMP", "a");
+    dir.write("plain", "not a folder");
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int error;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"missing source", dir.file("GONE.TMP"), dir.file("B.ANS"), kErrFileNotFound, dir.file("GONE.TMP")},
+        {"missing target folder", dir.file("A.TMP"), dir.file("nodir/B.ANS"), kErrFileNotFound, dir.file("nodir/B.ANS")},
+        {"target folder is a file", dir.file("A.TMP"), dir.file("plain/B.ANS"), kErrPathNotFound,
+         dir.file("plain/B.ANS")},
+        {"target is a folder", dir.file("A.TMP"), dir.file("sub"), ErrorNumberFromErrno(EISDIR), dir.file("sub")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RenameError(fs, c.from, c.to), std::make_pair(c.error, c.path));
+    }
+    EXPECT_EQ(dir.read("A.TMP"), "a");  // a failed rename leaves the source where it was
+}
+
+TEST(PosixFiles, AFileSystemThatCannotRenameRefuses) {
+    struct NoRename : FileSystem {
+        bool exists(const std::string&) override { return false; }
+        std::unique_ptr<File> open(const std::string&, OpenMode, ShareMode) override { return nullptr; }
+        void remove(const std::string&) override {}
+    } fs;
+    const auto [number, path] = RenameError(fs, "A.TMP", "B.ANS");
+    EXPECT_EQ(number, ErrorNumberFromErrno(ENOSYS));  // none of the door's named errors
+    EXPECT_EQ(path, "B.ANS");
 }
 
 TEST(FileNames, FoundWhateverTheCaseOfTheLetters) {

@@ -12,6 +12,8 @@ public:
     virtual std::string readKey() = 0;
     // A descriptor that becomes readable when a key may be waiting; -1 when there is none.
     virtual int pollFd() const = 0;
+    // The keyboard's terminal has hung up or its input has ended: no key will ever come again.
+    virtual bool hungUp() const { return false; }
 };
 
 // PC scan codes of the two-byte keys the door knows.

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/cp437.h"
+#include "platform/signals.h"
 
 namespace quill {
 namespace {
@@ -161,6 +162,11 @@ void KeyDecoder::feed(uint8_t b) {
             } else if (b == ';') {
                 if (params_.size() < kMaxParams) params_ += ';';
                 else unknown_ = true;
+            } else if (b == '$' && state_ == kCsi && !unknown_ && !params_.empty() &&
+                       params_.find(';') == std::string::npos) {
+                state_ = kGround;  // rxvt's Shift with an editing or function key: ESC [ n $
+                finishCsi('$');
+                params_.clear();
             } else if (b >= 0x20 && b <= 0x3F) {
                 unknown_ = true;  // private markers, sub-parameters, intermediates
             } else if (b >= 0x40 && b <= 0x7E) {
@@ -219,7 +225,13 @@ void KeyDecoder::expire() {
 void KeyDecoder::finishCsi(char final) {
     const std::vector<int> p = SplitParams(params_);
     const int first = p.empty() ? 0 : p[0];
-    const Modifiers mods = DecodeModifiers(p.size() >= 2 ? p[1] : 1);
+    Modifiers mods = DecodeModifiers(p.size() >= 2 ? p[1] : 1);
+    // rxvt ends the editing and function keys with "^" for Ctrl, "$" for Shift, "@" for both.
+    if (final == '^' || final == '$' || final == '@') {
+        mods.ctrl = final != '$';
+        mods.shift = final != '^';
+        final = '~';
+    }
     if (final == '~') {
         switch (first) {
             case 1:
@@ -247,7 +259,14 @@ void KeyDecoder::finishCsi(char final) {
         emitScan(kBackTab);
         return;
     }
-    if (int code = CursorLetter(final)) emitScan(EditingKey(code, mods));
+    if (int code = CursorLetter(final)) {
+        // Some terminals send the modifier alone: ESC [ 5 D for Ctrl-Left.
+        if (p.size() == 1) mods = DecodeModifiers(first);
+        emitScan(EditingKey(code, mods));
+        return;
+    }
+    // rxvt's Shift with a cursor key: ESC [ a to ESC [ d.
+    if (final >= 'a' && final <= 'd') emitScan(EditingKey(CursorLetter(static_cast<char>(final - 'a' + 'A')), {}));
 }
 
 void KeyDecoder::finishSs3(char final) {
@@ -257,6 +276,9 @@ void KeyDecoder::finishSs3(char final) {
         emitScan(FunctionKey(final - 'P' + 1, mods));
     } else if (int code = CursorLetter(final)) {
         emitScan(EditingKey(code, mods));
+    } else if (final >= 'a' && final <= 'd') {
+        // rxvt's Ctrl with a cursor key: ESC O a to ESC O d.
+        emitScan(EditingKey(CursorLetter(static_cast<char>(final - 'a' + 'A')), Modifiers{false, false, true}));
     } else if (final == 'M') {
         emitByte('\r');  // the keypad's Enter in application mode
     } else if (final >= 'j' && final <= 'y') {
@@ -299,11 +321,13 @@ TerminalKeyboard::TerminalKeyboard(int fd, int escapeWaitMs) : fd_(fd), escapeWa
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         haveSaved_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+        if (haveSaved_) KeepModesForFatalSignal(fd_, &saved_);
     }
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
     if (haveSaved_) {
+        KeepModesForFatalSignal(-1, nullptr);
         ::tcflush(fd_, TCIFLUSH);  // keys typed to the door are not meant for the shell
         ::tcsetattr(fd_, TCSANOW, &saved_);
     }

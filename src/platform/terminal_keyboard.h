@@ -15,6 +15,8 @@
 namespace quill {
 
 // Turns a terminal's bytes into PC keys, one byte at a time; knows nothing of descriptors or time.
+// It reads the sequences of xterm and its relatives, rxvt (Ctrl and Shift spelled "^", "$", "@",
+// ESC O a-d) and the Linux console.
 // Sequences it does not know are swallowed whole. UTF-8 characters become their code page 437
 // byte (characters without one are dropped); bytes that are not UTF-8 pass as single bytes.
 class KeyDecoder {
@@ -63,6 +65,8 @@ public:
     std::string readKey() override;
     // -1 once the terminal has hung up or closed, so that nobody waits on it.
     int pollFd() const override { return closed_ ? -1 : fd_; }
+    // Seen when a read finds the hang-up or the end of input.
+    bool hungUp() const override { return closed_; }
 
 private:
     bool readByte(int timeoutMs, uint8_t& b);

@@ -74,6 +74,35 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
     }
 }
 
+TEST(KeyDecoder, CtrlWithTheEditingKeysOnEveryTerminal) {
+    // The field editor moves by words with Ctrl-Left and Ctrl-Right and blanks the rest of a field
+    // with Ctrl-End, however the sysop's terminal spells them.
+    struct Case {
+        const char* terminal;
+        std::string bytes;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"xterm", "\x1b[1;5D\x1b[1;5C\x1b[1;5F", {Scan(115), Scan(116), Scan(117)}},
+        {"xterm, application mode", "\x1bO5D\x1bO5C\x1bO5F", {Scan(115), Scan(116), Scan(117)}},
+        {"xterm, Ctrl-Shift", "\x1b[1;6D\x1b[1;6C\x1b[1;6F", {Scan(115), Scan(116), Scan(117)}},
+        {"vt220 keypad End", "\x1b[4;5~\x1b[8;5~", {Scan(117), Scan(117)}},
+        {"rxvt", "\x1bOd\x1bOc\x1b[8^", {Scan(115), Scan(116), Scan(117)}},
+        {"rxvt, Ctrl-Shift End", "\x1b[8@", {Scan(117)}},
+        {"modifier alone", "\x1b[5D\x1b[5C\x1b[5F", {Scan(115), Scan(116), Scan(117)}},
+        // the same keys without Ctrl stay the plain keys
+        {"rxvt, Shift", "\x1b[d\x1b[c\x1b[8$\x1b[7$", {Scan(75), Scan(77), Scan(79), Scan(71)}},
+        {"rxvt, Ctrl-Home, Ctrl-PgUp, Ctrl-PgDn", "\x1b[7^\x1b[5^\x1b[6^", {Scan(119), Scan(132), Scan(118)}},
+        {"rxvt, Ctrl-F1 and Shift-F5", "\x1b[11^\x1b[15$", {Scan(94), Scan(88)}},
+        // keys the PC's keyboard service has no code for are dropped, not taken for others
+        {"rxvt, Ctrl-Up, Ctrl-Down, Ctrl-Delete", "\x1bOa\x1bOb\x1b[3^x", {"x"}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.terminal);
+        EXPECT_EQ(KeyDecoder::DecodeAll(t.bytes), t.keys);
+    }
+}
+
 TEST(KeyDecoder, EscapeAloneIsTheEscKey) {
     EXPECT_EQ(KeyDecoder::DecodeAll("\x1b"), Keys{"\x1b"});
     EXPECT_EQ(KeyDecoder::DecodeAll("\x1b\x1b"), (Keys{"\x1b", "\x1b"}));
@@ -209,16 +238,31 @@ TEST(TerminalKeyboard, LoneEscapeAndSequencesArrivingInPieces) {
     later.join();
 }
 
-TEST(TerminalKeyboard, HangUpEndsReading) {
+TEST(TerminalKeyboard, EndOfInputEndsReading) {
     Pipe p;
     TerminalKeyboard kb(p.fds[0]);
     p.put("q\x1b");
     p.closeWrite();
     EXPECT_EQ(kb.readKey(), "q");
+    EXPECT_FALSE(kb.hungUp());  // keys before the end are still delivered
     EXPECT_EQ(kb.readKey(), "\x1b");
     EXPECT_EQ(kb.readKey(), "");
+    EXPECT_TRUE(kb.hungUp());
     EXPECT_EQ(kb.pollFd(), -1);  // nobody waits on a dead terminal
     EXPECT_EQ(kb.readKey(), "");
+}
+
+TEST(TerminalKeyboard, TerminalHangUpEndsReading) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    TerminalKeyboard kb(slave);
+    EXPECT_EQ(kb.readKey(), "");
+    EXPECT_FALSE(kb.hungUp());
+    ::close(master);
+    EXPECT_EQ(kb.readKey(), "");
+    EXPECT_TRUE(kb.hungUp());
+    EXPECT_EQ(kb.pollFd(), -1);
+    ::close(slave);
 }
 
 TEST(TerminalKeyboard, RawModeWhileItLivesAndTheOldModesAfter) {

@@ -1,10 +1,194 @@
-// The ANSI and ASCII bulletins.
+// The ANSI and ASCII bulletins: the score card's heading, both champions and the month's top ten
+// players, as two text files for the BBS to show to all its users.
+//
+// A bulletin is composed whole in memory and then replaces the old one in a single step: it is
+// written to a temporary file beside its final name (named after this process, so two nodes never
+// share one) and renamed over it. A BBS showing the bulletin meanwhile reads the old file or the
+// new one, never half of either; two nodes ending at once each put a whole file in place and the
+// last rename stands; a write that fails leaves the old bulletin as it was.
 #include "records/bulletins.h"
 
-namespace quill {
+#include <unistd.h>
 
-// Writes nothing yet: the standings code that fills the bulletins is not in the door yet, and an
-// old bulletin is better left standing than replaced by an empty one.
-void WriteBulletins(SessionState& s) { (void)s; }
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/number.h"
+#include "platform/files.h"
+#include "records/standings.h"
+#include "terminal/error_trap.h"
+
+namespace quill {
+namespace {
+
+constexpr size_t kListed = 10;  // players in a bulletin
+
+// The ANSI bulletin's sequences.
+constexpr std::string_view kClearScreen = "\x1B[2J";
+constexpr std::string_view kWhite = "\x1B[1;37m";
+constexpr std::string_view kYellow = "\x1B[1;33m";
+constexpr std::string_view kLightRed = "\x1B[1;31m";
+constexpr std::string_view kLightCyan = "\x1B[1;36m";
+constexpr std::string_view kGreen = "\x1B[0;32m";
+constexpr std::string_view kCyan = "\x1B[0;36m";
+constexpr std::string_view kRed = "\x1B[0;31m";
+constexpr std::string_view kReset = "\x1B[0m";
+
+constexpr char kFormFeed = '\f';
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Block and box characters of the PC character set.
+constexpr char kUpperHalfBlock = '\xDF';
+constexpr char kSingleRule = '\xC4';
+constexpr char kDoubleRule = '\xCD';
+constexpr size_t kRuleLength = 79;
+
+// Both bulletins side by side: the same text, colours in the ANSI one only.
+struct Bulletins {
+    std::string ansi;
+    std::string ascii;
+
+    void put(std::string_view colour, std::string_view text) {
+        ansi.append(colour).append(text);
+        ascii.append(text);
+    }
+    void endLine() {
+        ansi.append(kLineEnd);
+        ascii.append(kLineEnd);
+    }
+    void line(std::string_view colour, std::string_view text) {
+        put(colour, text);
+        endLine();
+    }
+};
+
+ShareMode Shared(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+
+// Record 1 of the champion file into the session. A missing or cut-short file leaves the record
+// the session last read (at its start, or when the caller's record was saved) standing.
+void ReadChampion(SessionState& s) {
+    WithShareRetry(s, [&] {
+        std::unique_ptr<File> f;
+        try {
+            f = s.files.open(s.GameFile(".CHP"), OpenMode::Read, Shared(s));
+        } catch (const RunTimeError& e) {
+            if (e.number == kErrFileNotFound) return;
+            throw;
+        }
+        std::array<uint8_t, ChampionRecord::kSize> b{};
+        if (f->readAt(0, b.data(), b.size()) == b.size()) s.champion = ChampionRecord::decode(b.data());
+    });
+}
+
+// The player file's whole records, read in one go; a missing file is a month without players.
+std::string ReadPlayerFile(SessionState& s) {
+    return WithShareRetry(s, [&] {
+        std::string bytes;
+        std::unique_ptr<File> f;
+        try {
+            f = s.files.open(s.GameFile(".DAT"), OpenMode::Read, Shared(s));
+        } catch (const RunTimeError& e) {
+            if (e.number == kErrFileNotFound) return bytes;
+            throw;
+        }
+        constexpr int64_t kAddressable = int64_t{INT16_MAX} * static_cast<int64_t>(PlayerRecord::kSize);
+        bytes.resize(static_cast<size_t>(std::clamp<int64_t>(f->size(), 0, kAddressable)));
+        bytes.resize(f->readAt(0, bytes.data(), bytes.size()));
+        return bytes;
+    });
+}
+
+// "All Time Champion is NAME with SCORE", centred on 80 columns by `extra` plus the lengths of
+// name and score.
+void ChampionLine(Bulletins& b, std::string_view title, size_t extra, const std::string& storedName, Currency score) {
+    const std::string name = TrimSpaces(ShownText(storedName));
+    const std::string scoreText = ScoreText(score);
+    const double length = static_cast<double>(name.size() + scoreText.size() + extra);
+    const double indent = std::max(0.0, RoundHalfEven(40.0 - length / 2.0));
+    b.put({}, std::string(static_cast<size_t>(indent), ' '));
+    b.put(kYellow, title);
+    b.put(kLightRed, "is ");
+    b.put(kLightCyan, name);
+    b.put(kLightRed, " with ");
+    b.put(kLightCyan, scoreText);
+    b.endLine();
+}
+
+void PlayerLine(SessionState& s, Bulletins& b, size_t rank, const PlayerRecord& p) {
+    // Two spaces, the rank with a sign position and ". ": 6 characters.
+    b.put(kWhite, "  " + RightAligned(std::to_string(rank), 2) + ". ");
+    b.put(kLightCyan, ShownText(PadText(p.name, 21)));
+    b.put(kWhite, RightAligned(ScoreText(p.monthlyScore), 13));
+    b.put(kRed, RightAligned(DayOrdinal(s, p.lastPlayed), 7));
+    b.put(kYellow, RightAligned(std::to_string(p.daysPlayed), 7));
+    b.endLine();
+}
+
+Bulletins Compose(SessionState& s, const std::vector<RankedPlayer>& ranked) {
+    Bulletins b;
+    b.ansi.append(kClearScreen);
+    b.ascii.push_back(kFormFeed);
+    b.endLine();
+    b.line(kWhite, std::string(21, ' ') + "- Quillon Draw Score Card -");
+    b.line(kGreen, std::string(kRuleLength, kUpperHalfBlock));
+    ChampionLine(b, "All Time Champion ", 27, s.champion.allTimeName, s.champion.allTimeScore);
+    b.line(kGreen, std::string(5, ' ') + std::string(70, kSingleRule));
+    ChampionLine(b, "Last Months Champion ", 30, s.champion.lastMonthName, s.champion.lastMonthScore);
+    b.line(kGreen, std::string(kRuleLength, kDoubleRule));
+    b.line(kCyan, " Rank       Players               Total    Last    Days   Times");
+    b.line(kCyan, "  ##         Name                 Score   Played  Played  Bankrupt");
+    b.line(kGreen, std::string(kRuleLength, kDoubleRule));
+    const size_t listed = std::min(ranked.size(), kListed);
+    for (size_t i = 0; i < listed; ++i) PlayerLine(s, b, i + 1, ranked[i].record);
+    b.line(kGreen, std::string(kRuleLength, kUpperHalfBlock));
+    b.ansi.append(kReset).append(kLineEnd);
+    return b;
+}
+
+// Deletes a temporary file that is no longer wanted.
+void RemoveQuietly(SessionState& s, const std::string& path) {
+    try {
+        s.files.remove(path);
+    } catch (...) {
+        // Already failing; the error on its way out is the one to report.
+    }
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`. On any failure
+// the temporary file goes and the old file at `path` stays as it was; the error names `path`,
+// the file the sysop knows.
+void ReplaceFile(SessionState& s, const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    try {
+        WithShareRetry(s, [&] {
+            auto f = s.files.open(temporary, OpenMode::Replace, s.multiNode ? ShareMode::Exclusive : ShareMode::None);
+            f->writeAt(0, bytes.data(), bytes.size());
+        });
+        s.files.rename(temporary, path);
+    } catch (RunTimeError& e) {
+        RemoveQuietly(s, temporary);
+        e.path = path;
+        throw;
+    } catch (...) {
+        RemoveQuietly(s, temporary);
+        throw;
+    }
+}
+
+}  // namespace
+
+void WriteBulletins(SessionState& s) {
+    if (s.config.asciiBulletinPath.empty() || s.config.ansiBulletinPath.empty()) return;
+    ReadChampion(s);
+    const std::vector<RankedPlayer> ranked = RankPlayers(ReadPlayerFile(s));
+    const Bulletins b = Compose(s, ranked);
+    ReplaceFile(s, s.config.ansiBulletinPath, b.ansi);
+    ReplaceFile(s, s.config.asciiBulletinPath, b.ascii);
+}
 
 }  // namespace quill

@@ -5,6 +5,11 @@
 // A session whose month or year differs from monthDate's rolls the month over, whatever the day:
 // after a pause of exactly a month or a year the same day of the month is a new month all the same.
 //
+// A champion file that exists but is cut short (a write that failed half way, a full disk) or holds
+// a month date that names no month is read for what it holds and mended at the day's stamp: only a
+// file that does not exist starts the champion file afresh and with it a new player file, so a
+// damaged file never costs the callers their month.
+//
 // In multi-node operation the interlock file (.TMP) keeps two nodes from maintaining at once; a node
 // that meets it waits up to 15 seconds for the other node to finish and then gives up the session.
 #include "records/month_maintenance.h"
@@ -27,18 +32,6 @@ constexpr char kInterlockLine[] = "Temp File For Multi-Node Maintenance.\r\n";
 ShareMode SharedMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
 ShareMode ExclusiveMode(const SessionState& s) { return s.multiNode ? ShareMode::Exclusive : ShareMode::None; }
 
-// Record 1, or nothing when the file holds less than a whole record.
-std::optional<ChampionRecord> ReadChampion(File& f) {
-    std::array<uint8_t, ChampionRecord::kSize> b{};
-    if (f.readAt(0, b.data(), b.size()) < b.size()) return std::nullopt;
-    return ChampionRecord::decode(b.data());
-}
-
-void WriteChampion(File& f, const ChampionRecord& c) {
-    auto b = c.encode();
-    f.writeAt(0, b.data(), b.size());
-}
-
 // The record of a newly started champion file: nobody has won anything yet, and the player file
 // belongs to the month of `today`.
 ChampionRecord NewChampionRecord(const Date& today) {
@@ -53,8 +46,47 @@ ChampionRecord NewChampionRecord(const Date& today) {
     return c;
 }
 
-// Whether the player file (as monthDate tells) belongs to the month and year of `today`. A damaged
-// date reads as month 0 or year 0 and so belongs to no month.
+// Whether a stored month date reads as MM-DD-YYYY of a real month and day.
+bool SoundMonthDate(std::string_view d) {
+    if (d.size() != 10 || d[2] != '-' || d[5] != '-') return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (d[i] < '0' || d[i] > '9') return false;
+    const int month = (d[0] - '0') * 10 + (d[1] - '0');
+    const int day = (d[3] - '0') * 10 + (d[4] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+struct ChampionRead {
+    ChampionRecord record;
+    bool sound = true;  // false: the file needs the record written whole again
+};
+
+// Record 1 as far as the file holds it. What is missing or cannot be read is taken from a new
+// record of this month: a month date that names no month counts as this month's, so that the
+// players' file is kept rather than rolled over on a guess.
+ChampionRead ReadChampion(File& f, const Date& today) {
+    std::array<uint8_t, ChampionRecord::kSize> b{};
+    const size_t got = f.readAt(0, b.data(), b.size());
+    const ChampionRecord fresh = NewChampionRecord(today);
+    ChampionRead read{ChampionRecord::decodePartial(b.data(), got, fresh), got == b.size()};
+    ChampionRecord& c = read.record;
+    if (!SoundMonthDate(c.monthDate)) {
+        c.monthDate = fresh.monthDate;
+        read.sound = false;
+    }
+    if (c.maintenanceDay < 1 || c.maintenanceDay > 31) {
+        c.maintenanceDay = 0;  // no day: the next maintenance stamps one
+        read.sound = false;
+    }
+    return read;
+}
+
+void WriteChampion(File& f, const ChampionRecord& c) {
+    auto b = c.encode();
+    f.writeAt(0, b.data(), b.size());
+}
+
+// Whether the player file (as monthDate tells) belongs to the month and year of `today`.
 bool SameMonth(const ChampionRecord& c, const Date& today) {
     const std::string_view d = c.monthDate;
     return LeadingNumber(d.substr(0, 2)) == today.month && LeadingNumber(d.substr(6, 4)) == today.year;
@@ -94,23 +126,24 @@ private:
     bool held_ = false;
 };
 
-// Reads record 1 shared; nothing when the file is missing or holds no whole record.
-std::optional<ChampionRecord> ReadChampionShared(SessionState& s, const std::string& path) {
+// Reads record 1 shared; nothing when the file does not exist.
+std::optional<ChampionRead> ReadChampionShared(SessionState& s, const std::string& path, const Date& today) {
     if (!s.files.exists(path)) return std::nullopt;
     return WithShareRetry(s, [&] {
         auto f = s.files.open(path, OpenMode::Read, SharedMode(s));
-        return ReadChampion(*f);
+        return ReadChampion(*f, today);
     });
 }
 
-// Starts the champion file, and with it a new player file. Under the exclusive hold the file is
-// looked at once more: a node that started it meanwhile has the record to go on with, and its
-// callers' records are left alone. Returns true when this node started it.
+// Starts the champion file, and with it a new player file, when there is none. Under the
+// exclusive hold the file is looked at once more: a node that started it meanwhile has the
+// record to go on with, and its callers' records are left alone. Returns true when this node
+// started it.
 bool StartChampionFile(SessionState& s, const std::string& path, const Date& today) {
     return WithShareRetry(s, [&] {
         auto f = s.files.open(path, OpenMode::ReadWrite, ExclusiveMode(s));
-        if (auto c = ReadChampion(*f)) {
-            s.champion = *c;
+        if (f->size() > 0) {
+            s.champion = ReadChampion(*f, today).record;
             return false;
         }
         s.files.remove(s.GameFile(".DAT"));
@@ -135,14 +168,13 @@ std::optional<PlayerRecord> MonthsLeader(File& players) {
 // Names last month's champion, dates the champion file today and starts a new player file. Both
 // files are held exclusively throughout; the player file is gone before other nodes may read the
 // new monthDate, so none of them can add this month's caller to last month's file.
-void RollMonthOver(SessionState& s, const std::string& championPath, const Date& today,
-                   const ChampionRecord& lastRead) {
+void RollMonthOver(SessionState& s, const std::string& championPath, const Date& today) {
     const std::string playerPath = s.GameFile(".DAT");
     WithShareRetry(s, [&] {
         auto players = s.files.open(playerPath, OpenMode::ReadWrite, ExclusiveMode(s));
         auto champ = s.files.open(championPath, OpenMode::ReadWrite, ExclusiveMode(s));
         std::optional<PlayerRecord> leader = MonthsLeader(*players);
-        ChampionRecord c = ReadChampion(*champ).value_or(lastRead);
+        ChampionRecord c = ReadChampion(*champ, today).record;
         // A month in which nobody played has no champion.
         c.lastMonthName = leader ? PadText(leader->name, 30) : PadText("No Champ", 30);
         c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
@@ -162,13 +194,16 @@ void RunMonthMaintenance(SessionState& s) {
     s.playDay = s.todayDay;
 
     const std::string championPath = s.GameFile(".CHP");
-    if (std::optional<ChampionRecord> c = ReadChampionShared(s, championPath)) {
-        s.champion = *c;
+    bool sound = true;
+    if (std::optional<ChampionRead> c = ReadChampionShared(s, championPath, today)) {
+        s.champion = c->record;
+        sound = c->sound;
     } else if (StartChampionFile(s, championPath, today)) {
         return;  // a new file starts with today's maintenance done
     }
 
-    if (s.champion.maintenanceDay == s.todayDay && SameMonth(s.champion, today)) return;
+    // A file that had to be mended is written whole again by the day's stamp.
+    if (sound && s.champion.maintenanceDay == s.todayDay && SameMonth(s.champion, today)) return;
 
     const std::string interlockPath = s.GameFile(".TMP");
     Interlock interlock(s, interlockPath);
@@ -178,7 +213,7 @@ void RunMonthMaintenance(SessionState& s) {
             for (int waits = 1;; ++waits) {
                 s.clock.waitForInput(1.0, {});
                 if (!s.files.exists(interlockPath)) {
-                    if (auto done = ReadChampionShared(s, championPath)) s.champion = *done;
+                    if (auto done = ReadChampionShared(s, championPath, today)) s.champion = done->record;
                     return;
                 }
                 if (waits == 15) {
@@ -195,23 +230,23 @@ void RunMonthMaintenance(SessionState& s) {
     ChampionRecord stamped = s.champion;
     WithShareRetry(s, [&] {
         auto f = s.files.open(championPath, OpenMode::ReadWrite, ExclusiveMode(s));
-        stamped = ReadChampion(*f).value_or(s.champion);
+        stamped = ReadChampion(*f, today).record;
         stamped.maintenanceDay = s.todayDay;
         WriteChampion(*f, stamped);
     });
     s.champion = stamped;
 
-    if (!SameMonth(stamped, today)) RollMonthOver(s, championPath, today, stamped);
+    if (!SameMonth(stamped, today)) RollMonthOver(s, championPath, today);
     interlock.release();
 }
 
 void UpdateAllTimeChampion(SessionState& s) {
     WithShareRetry(s, [&] {
         auto f = s.files.open(s.GameFile(".CHP"), OpenMode::ReadWrite, ExclusiveMode(s));
-        std::optional<ChampionRecord> stored = ReadChampion(*f);
-        // A missing or cut-short file is started afresh rather than left without a record.
-        ChampionRecord c = stored.value_or(NewChampionRecord(s.clock.date()));
-        bool changed = !stored;
+        // A missing file is started afresh, a cut-short or damaged one mended from what it holds.
+        ChampionRead stored = ReadChampion(*f, s.clock.date());
+        ChampionRecord& c = stored.record;
+        bool changed = !stored.sound;
         if (s.player.monthlyScore > c.allTimeScore) {
             c.allTimeName = PadText(s.player.name, 30);
             c.allTimeScore = s.player.monthlyScore;

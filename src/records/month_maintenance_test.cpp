@@ -83,20 +83,14 @@ TEST(MonthMaintenance, TakesTodayFromTheClock) {
 TEST(MonthMaintenance, FirstSessionEverStartsTheChampionFileAndANewPlayerFile) {
     struct Case {
         int year, month, day;
-        std::string champFile;  // what stands in the champion file's place ("" none)
         std::string monthDate;
     };
-    const Case cases[] = {{2026, 3, 5, "", "03-01-2026"},
-                          {2026, 12, 31, "", "12-01-2026"},
-                          {2027, 1, 1, "", "01-01-2027"},
-                          {2026, 3, 5, std::string(40, 'x'), "03-01-2026"},  // cut short: no record in it
-                          {2026, 3, 5, "\x01", "03-01-2026"}};
+    const Case cases[] = {{2026, 3, 5, "03-01-2026"}, {2026, 12, 31, "12-01-2026"}, {2027, 1, 1, "01-01-2027"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.monthDate + " cut " + std::to_string(c.champFile.size()));
+        SCOPED_TRACE(c.monthDate);
         TestSession t;
         t.clock.set(c.year, c.month, c.day, 10 * 3600.0);
         t.dir.write("QUILL-DR.DAT", Bytes({Player("OLD TIMER", Currency::fromWhole(900))}));
-        if (!c.champFile.empty()) t.dir.write("QUILL-DR.CHP", c.champFile);
         RunMonthMaintenance(t.s);
 
         ChampionRecord want;
@@ -117,6 +111,86 @@ TEST(MonthMaintenance, FirstSessionEverStartsTheChampionFileAndANewPlayerFile) {
         EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
         EXPECT_EQ(t.dir.read("QUILL-DR.DAT"), players);
     }
+}
+
+// A champion file that exists is never taken for a missing one: what it holds is read, the rest
+// is made up as for a new file of this month, the record is written whole again at the day's
+// stamp, and the month's players keep their file.
+TEST(MonthMaintenance, ACutShortOrDamagedChampionFileKeepsThePlayers) {
+    const ChampionRecord stored = Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 4);
+    const std::string whole = Bytes(stored);
+    ChampionRecord fresh = Champ("No Champ", 0, "03-01-2026", "Nobody", 0, 5);  // as a new file on the 5th
+    fresh.reserved = 0;
+    auto mix = [&](size_t keep) {  // the stored record's fields up to `keep`, a fresh one's after
+        ChampionRecord c = fresh;
+        if (keep >= 30) c.lastMonthName = stored.lastMonthName;
+        if (keep >= 38) c.lastMonthScore = stored.lastMonthScore;
+        if (keep >= 48) c.monthDate = stored.monthDate;
+        if (keep >= 50) c.reserved = stored.reserved;
+        if (keep >= 80) c.allTimeName = stored.allTimeName;
+        if (keep >= 88) c.allTimeScore = stored.allTimeScore;
+        return c;
+    };
+    ChampionRecord badDate = stored;
+    badDate.monthDate = "XX-XX-XXXX";
+    ChampionRecord blankDate = stored;
+    blankDate.monthDate = std::string(10, ' ');
+    ChampionRecord noMonth = stored;
+    noMonth.monthDate = "13-01-2026";
+    ChampionRecord badDay = stored;
+    badDay.maintenanceDay = 5;  // today's, so only the damaged date calls for the stamp
+    badDay.monthDate = "00-05-2026";
+    ChampionRecord farDay = stored;
+    farDay.maintenanceDay = 300;
+    ChampionRecord mendedDate = stored;
+    mendedDate.monthDate = "03-01-2026";
+    struct Case {
+        const char* name;
+        std::string file;
+        ChampionRecord want;  // before the day's stamp
+    };
+    const Case cases[] = {
+        {"empty", "", mix(0)},
+        {"one byte", whole.substr(0, 1), mix(0)},
+        {"name only", whole.substr(0, 30), mix(30)},
+        {"score cut", whole.substr(0, 35), mix(30)},
+        {"date cut", whole.substr(0, 40), mix(38)},
+        {"up to the all-time name", whole.substr(0, 85), mix(80)},
+        {"last byte missing", whole.substr(0, 89), mix(88)},
+        {"date of no month", Bytes(badDate), mendedDate},
+        {"blank date", Bytes(blankDate), mendedDate},
+        {"month 13", Bytes(noMonth), mendedDate},
+        {"month 0", Bytes(badDay), mendedDate},
+        {"day of the month 300", Bytes(farDay), stored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession t;
+        t.clock.set(2026, 3, 5, 10 * 3600.0);
+        t.dir.write("QUILL-DR.CHP", c.file);
+        const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
+        t.dir.write("QUILL-DR.DAT", players);
+
+        RunMonthMaintenance(t.s);
+        ChampionRecord want = c.want;
+        want.maintenanceDay = 5;
+        EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
+        ExpectSame(t.s.champion, want);
+        EXPECT_EQ(t.dir.read("QUILL-DR.DAT"), players);
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.TMP"));
+    }
+}
+
+// A file cut short after its month date still tells the month: last month's file is closed as usual.
+TEST(MonthMaintenance, ACutShortChampionFileOfLastMonthRollsOver) {
+    TestSession t;
+    t.clock.set(2026, 4, 2, 10 * 3600.0);
+    t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 31)).substr(0, 60));
+    t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+    RunMonthMaintenance(t.s);
+    ChampionRecord want = Champ("ALICE", 1234, "04-02-2026", "Nobody", 0, 2);
+    ExpectSame(StoredChampion(t), want);
+    EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
 }
 
 TEST(MonthMaintenance, StampsANewDayAndRollsOverANewMonthOrYear) {
@@ -140,8 +214,6 @@ TEST(MonthMaintenance, StampsANewDayAndRollsOverANewMonthOrYear) {
         {"03-05-2026", 9, 2027, 3, 20, kRollover},
         {"12-14-2026", 31, 2027, 1, 1, kRollover},
         {"03-01-2026", 5, 2026, 2, 5, kRollover},  // the clock was set back a month
-        {"XX-XX-XXXX", 5, 2026, 3, 6, kRollover},  // a date that names no month belongs to none
-        {"          ", 5, 2026, 3, 5, kRollover},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.monthDate + " day " + std::to_string(c.maintenanceDay) + " -> " + std::to_string(c.month) +
@@ -213,7 +285,7 @@ TEST(MonthMaintenance, LastMonthsChampionIsTheFirstOfTheHighestScores) {
         RunMonthMaintenance(t.s);
         ChampionRecord after = StoredChampion(t);
         EXPECT_EQ(after.lastMonthName, players[c.champion].name);
-        EXPECT_EQ(after.lastMonthScore, c.scores[c.champion]);
+        EXPECT_EQ(after.lastMonthScore, c.scores[c.champion].keptInRange());  // as the record is read
         EXPECT_EQ(after.monthDate, "04-01-2026");
         EXPECT_EQ(TrimRight(after.allTimeName), "EVE");
         EXPECT_EQ(after.allTimeScore, Currency::fromWhole(5000));
@@ -547,6 +619,20 @@ TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
     // Each check holds the champion file to itself.
     for (size_t i = 1; i < n.files.opens.size(); i += 2) EXPECT_EQ(n.files.opens[i], (Open{".CHP", ShareMode::Exclusive}));
     EXPECT_EQ(n.files.opens.size(), 10u);
+}
+
+TEST(AllTimeChampion, ACutShortChampionFileIsMendedNotStartedAfresh) {
+    for (int64_t score : {0, 700}) {
+        SCOPED_TRACE(score);
+        TestSession t;
+        t.clock.set(2026, 3, 10, 15 * 3600.0);
+        t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 900, "02-14-2026", "EVE", 5000, 9)).substr(0, 70));
+        t.s.player = Player("ROLAN VESS", Currency::fromWhole(score));
+        UpdateAllTimeChampion(t.s);
+        ChampionRecord want = Champ("DAVE", 900, "02-14-2026", score > 0 ? "ROLAN VESS" : "Nobody", score, 10);
+        ExpectSame(StoredChampion(t), want);
+        ExpectSame(t.s.champion, want);
+    }
 }
 
 TEST(AllTimeChampion, AMissingChampionFileIsStartedAfresh) {

@@ -5,6 +5,12 @@
 // appended in a second sequence that holds the file deny-write: under that lock the length is
 // read again and the records added since the search are checked, so that two nodes adding new
 // callers at the same moment each get a record of their own at the file's real end.
+//
+// A caller plays on one node at a time. With several nodes each session first locks the caller's
+// byte of the lock file (.LCK), keyed by the name as the search compares it, and holds it to the
+// end: a second node finds it taken, tells the caller and reads or writes nothing. The lock is
+// the open file's, so a node that dies lets go of it with its process, and the file itself never
+// stands in anybody's way.
 #include "records/player_file.h"
 
 #include <algorithm>
@@ -12,28 +18,66 @@
 #include <optional>
 #include <vector>
 
+#include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "records/daily_allowance.h"
+#include "common/calendar.h"
+#include "common/text.h"
 #include "records/month_maintenance.h"
 #include "terminal/error_trap.h"
+#include "terminal/input.h"
+#include "terminal/session_end.h"
+#include "terminal/text_library.h"
 
 namespace quill {
 namespace {
 
 constexpr int64_t kRecordSize = static_cast<int64_t>(PlayerRecord::kSize);
-
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+constexpr int16_t kPlayingElsewhereMessage = 60;
+// A session that is ending (saving, writing the bulletins and the log) still holds its caller's
+// lock for a moment after the caller has gone: a call on another node waits that long.
+constexpr int kCallerLockWaits = 10;
 
 // The caller's name as the search compares it: cut to the stored width, trailing spaces removed
 // (a stored name lost its tail beyond 30 characters, so a longer name is compared on its first 30),
 // upper case. Leading spaces are kept.
-std::string SearchKey(std::string_view callerName) { return UpperAscii(TrimRight(PadText(callerName, 30))); }
+std::string SearchKey(std::string_view callerName) { return UpperCase(TrimRight(PadText(callerName, 30))); }
+
+// The caller's byte in the lock file: the 64-bit FNV-1a hash of the search key, cut to 48 bits,
+// so that two callers share a byte only by a chance of one in 2^48.
+int64_t CallerLockOffset(const std::string& key) {
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : key) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return static_cast<int64_t>(h >> 16);
+}
+
+// Locks the caller's byte for the rest of the session; false when another node holds it still
+// after the waits.
+bool LockCaller(SessionState& s, const std::string& key) {
+    const int64_t offset = CallerLockOffset(key);
+    if (s.callerLock && s.callerLockOffset == offset) return true;
+    s.callerLock.reset();
+    // Opened without a share mode: the byte lock below is all the file is for.
+    std::shared_ptr<File> f = s.files.open(s.GameFile(".LCK"), OpenMode::ReadWrite, ShareMode::None);
+    for (int waits = 0; !f->tryLockRange(offset, 1); ++waits) {
+        if (waits == kCallerLockWaits) return false;
+        s.clock.waitForInput(1.0, {});
+    }
+    s.callerLock = std::move(f);
+    s.callerLockOffset = offset;
+    return true;
+}
+
+// Nothing of the caller's record has been read or written: the other node's session keeps it.
+[[noreturn]] void EndPlayingElsewhere(SessionState& s) {
+    ShowMessage(s, kPlayingElsewhereMessage, true);
+    Pause(s, 5, true);
+    s.exitReason = kExitPlayingElsewhere;
+    EndSession(s);
+}
 
 // Records beyond number 32767 cannot be addressed with a 16-bit record number: they are not searched.
 int64_t RecordCount(File& f) { return std::min<int64_t>(f.size() / kRecordSize, INT16_MAX); }
@@ -58,7 +102,7 @@ struct Found {
 std::optional<Found> Search(File& f, const std::string& key, int64_t first, int64_t last) {
     for (int64_t r = first; r <= last; ++r) {
         PlayerRecord rec = ReadRecord(f, r);
-        if (UpperAscii(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
+        if (UpperCase(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
     }
     return std::nullopt;
 }
@@ -68,8 +112,6 @@ ShareMode AppendMode(const SessionState& s) { return s.multiNode ? ShareMode::De
 
 // Index (0-based) of today's mark; todayDay always lies within 1..31 once maintenance has run.
 size_t TodayIndex(const SessionState& s) { return static_cast<size_t>(std::clamp<int>(s.todayDay, 1, 31) - 1); }
-
-int16_t AddOne(int16_t v) { return v < INT16_MAX ? static_cast<int16_t>(v + 1) : v; }
 
 PlayerRecord NewRecord(SessionState& s, const std::string& today) {
     PlayerRecord r;
@@ -87,36 +129,44 @@ PlayerRecord NewRecord(SessionState& s, const std::string& today) {
 }
 
 // Starts the known caller's day on the record in `s.player`; true when the record must be written.
+//
+// The record keeps one set of hands left, those of the day last started or taken, and counts the
+// extra days taken on the calendar day of `lastPlayed`. A calendar day that was taken ahead
+// earlier starts a count of extra days of its own, and the hands left over may be played on it.
 bool StartKnownCallersDay(SessionState& s, const std::string& today) {
     PlayerRecord& p = s.player;
-    if (p.lastPlayed == today) {
-        // A return on the same day. The stored count is kept within the day's allowance so that
-        // a damaged record (or an allowance lowered since) cannot give a negative or endless count.
-        p.handsLeft = std::clamp<int16_t>(p.handsLeft, 0, std::max<int16_t>(s.handsPerDay, 0));
-        if (p.handsLeft == 0) {
-            s.mayPlayToday = false;
-        } else {
-            p.handsPlayed = static_cast<int16_t>(s.handsPerDay - p.handsLeft);
+    bool changed = false;
+    if (p.lastPlayed != today) {
+        if (p.dayMarks[TodayIndex(s)] != 'X') {  // a new playing day
+            CountDayPlayed(p);
+            p.handsLeft = s.handsPerDay;
+            p.handsPlayed = 0;
+            p.extraDaysToday = 0;
+            p.lastPlayed = today;
+            p.dayMarks[TodayIndex(s)] = 'X';
             s.mayPlayToday = true;
+            return true;
         }
-        return false;
+        // Today was taken earlier as a day ahead: it is counted and marked already.
+        p.extraDaysToday = 0;
+        p.lastPlayed = today;
+        changed = true;
     }
-    if (p.dayMarks[TodayIndex(s)] == 'X') {  // today was taken earlier as a day ahead
+    // The stored count is kept within the day's allowance so that a damaged record (or an
+    // allowance lowered since) cannot give a negative or endless count.
+    p.handsLeft = std::clamp<int16_t>(p.handsLeft, 0, std::max<int16_t>(s.handsPerDay, 0));
+    if (p.handsLeft == 0) {
         s.mayPlayToday = false;
-        return false;
+    } else {
+        p.handsPlayed = static_cast<int16_t>(s.handsPerDay - p.handsLeft);
+        s.mayPlayToday = true;
     }
-    p.daysPlayed = AddOne(p.daysPlayed);
-    p.handsLeft = s.handsPerDay;
-    p.handsPlayed = 0;
-    p.extraDaysToday = 0;
-    p.lastPlayed = today;
-    p.dayMarks[TodayIndex(s)] = 'X';
-    s.mayPlayToday = true;
-    return true;
+    return changed;
 }
 
 void CountOpenDays(SessionState& s) {
-    int last = daysInMonth(s);
+    const Date date = s.clock.date();
+    int last = DaysInMonthOf(date.year, date.month);
     int today = std::clamp<int>(s.todayDay, 1, 31);
     int16_t missed = 0, ahead = 0;
     for (int d = 1; d <= last && d <= 31; ++d) {
@@ -132,10 +182,15 @@ void CountOpenDays(SessionState& s) {
 
 }  // namespace
 
+void CountDayPlayed(PlayerRecord& p) {
+    if (p.daysPlayed < INT16_MAX) ++p.daysPlayed;
+}
+
 void FindOrCreatePlayer(SessionState& s) {
     const std::string path = s.GameFile(".DAT");
     const std::string today = s.clock.date().text();
     const std::string key = SearchKey(s.callerName);
+    if (s.multiNode && !LockCaller(s, key)) EndPlayingElsewhere(s);
 
     // Search; a known caller's new day is written in the same sequence.
     int64_t searched = 0;

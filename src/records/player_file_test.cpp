@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/exit_reason.h"
 #include "records/month_maintenance.h"
 #include "testing/fakes.h"
 
@@ -180,16 +181,43 @@ TEST_F(PlayerFile, ReturnOnTheSameDayWritesNothing) {
     }
 }
 
-TEST_F(PlayerFile, NewDateWithTodayTakenAheadLeavesTheRecordAlone) {
-    PlayerRecord r = Stored("JOHN SMITH", "03-08-2026", "XOXOXOXXOXX");
-    writeFile({r});
-    FindOrCreatePlayer(t.s);
-    EXPECT_FALSE(t.s.mayPlayToday);
-    EXPECT_EQ(t.s.player.lastPlayed, "03-08-2026");
-    EXPECT_EQ(t.s.player.handsLeft, 3);
-    EXPECT_EQ(file(), Bytes(r));
-    EXPECT_EQ(t.s.missedDayCount, 4);  // 2, 4, 6, 9
-    EXPECT_EQ(t.s.aheadDayCount, 20);  // 12 to 31
+// Today was taken as a day ahead on an earlier day. It is not counted or marked again, but it is a
+// new calendar day: its extra days are counted afresh, and the hands left over from the day taken
+// may be played now.
+TEST_F(PlayerFile, ADayTakenAheadStartsItsOwnCountOfExtraDaysAndKeepsItsHands) {
+    struct Case {
+        int16_t handsLeft;
+        bool mayPlay;
+        int16_t handsPlayed;
+    };
+    for (const Case& c : {Case{3, true, 7}, Case{10, true, 0}, Case{0, false, 10}}) {
+        SCOPED_TRACE(c.handsLeft);
+        PlayerRecord r = Stored("JOHN SMITH", "03-08-2026", "XOXOXOXXOXX");
+        r.handsLeft = c.handsLeft;
+        r.handsPlayed = static_cast<int16_t>(10 - c.handsLeft);
+        r.extraDaysToday = 2;
+        writeFile({r});
+        t.s.playerRecordNumber = 0;
+        FindOrCreatePlayer(t.s);
+        EXPECT_EQ(t.s.mayPlayToday, c.mayPlay);
+        PlayerRecord want = r;
+        want.extraDaysToday = 0;
+        want.lastPlayed = "03-10-2026";
+        want.handsPlayed = c.handsPlayed;
+        EXPECT_EQ(Bytes(t.s.player), Bytes(want));
+        EXPECT_EQ(file(), Bytes(want));
+        EXPECT_EQ(t.s.missedDayCount, 4);  // 2, 4, 6, 9
+        EXPECT_EQ(t.s.aheadDayCount, 20);  // 12 to 31
+
+        // An extra day taken today counts against today's limit on a return the same day.
+        t.s.player.extraDaysToday = 1;
+        SavePlayer(t.s);
+        const std::string saved = file();
+        t.s.playerRecordNumber = 0;
+        FindOrCreatePlayer(t.s);
+        EXPECT_EQ(t.s.player.extraDaysToday, 1);
+        EXPECT_EQ(file(), saved);
+    }
 }
 
 TEST_F(PlayerFile, NewPlayingDayResetsTheDayAndKeepsTheMoney) {
@@ -359,6 +387,57 @@ TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
     EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
 }
 
+// The same caller on a second node: told so and sent back, with nothing of the record read or
+// written there. What the first node plays is kept; once it has ended, the caller is let in.
+TEST_F(TwoNodes, TheSameCallerOnASecondNodeIsSentBackAndNothingIsLost) {
+    t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+    t.makeRemote();
+    t.startPlay();
+    t.s.multiNode = true;
+    t.s.config.keepLog = "LOG";
+    t.s.logInText = "IN: ANNA";
+    FindOrCreatePlayer(a);
+    ASSERT_EQ(a.playerRecordNumber, 2);
+    a.player.handsLeft = 5;
+    a.player.monthlyScore = Currency::fromWhole(640);
+    SavePlayer(a);
+    a.player.handsLeft = 3;  // played on, not saved yet
+    const std::string before = file();
+
+    // Names that the search takes for the same caller are the same caller here too.
+    for (const char* name : {"ANNA", "anna", "Anna   ", "ANNA                          and more"}) {
+        SCOPED_TRACE(name);
+        t.s.callerName = name;
+        t.s.exitReason = 0;
+        t.line.sent.clear();
+        const double start = t.clock.absolute();
+        EXPECT_EQ(t.runToExit([&] { FindOrCreatePlayer(t.s); }), 0);
+        EXPECT_EQ(t.s.exitReason, kExitPlayingElsewhere);
+        EXPECT_EQ(t.s.playerRecordNumber, 0);
+        EXPECT_EQ(file(), before);
+        EXPECT_NE(t.line.sent.find("On Another Node Right Now."), std::string::npos);
+        EXPECT_EQ(t.line.sent.find("Updating"), std::string::npos);
+        EXPECT_GE(t.clock.absolute() - start, 10.0);  // the other node was given time to finish
+    }
+    const std::string log = t.dir.read("QUILL-DR.LOG");
+    EXPECT_NE(log.find(" Playing On Another Node\r\n"), std::string::npos) << log;
+
+    // Another caller on the second node is not held up.
+    t.s.callerName = "BORIS";
+    FindOrCreatePlayer(t.s);
+    EXPECT_EQ(t.s.playerRecordNumber, 3);
+
+    // The first node ends its session: its last save stands, and the caller may come in elsewhere.
+    SavePlayer(a);
+    a.callerLock.reset();
+    t.s.callerName = "ANNA";
+    t.s.playerRecordNumber = 0;
+    FindOrCreatePlayer(t.s);
+    EXPECT_EQ(t.s.playerRecordNumber, 2);
+    EXPECT_EQ(t.s.player.handsLeft, 3);
+    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(640));
+}
+
 TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
     WatchedFiles watched(t.files);
     SessionState one(t.console, t.keyboard, t.line, t.clock, watched, t.random);
@@ -419,6 +498,32 @@ TEST_F(PlayerFile, ARefusedOpenIsRetriedUntilTheOtherNodeLetsGo) {
     }
     EXPECT_GE(clock.waits, 3 + 25);
     EXPECT_EQ(file().size(), 2u * 93);
+}
+
+// A session that is still ending holds the caller's lock for a moment; a call on another node
+// waits for it and then reads the record as that session left it.
+TEST_F(TwoNodes, ASecondNodeWaitsForASessionThatIsEnding) {
+    a.callerName = "ANNA";
+    FindOrCreatePlayer(a);
+    a.player.monthlyScore = Currency::fromWhole(2750);
+    WatchedClock clock;
+    clock.set(2026, 3, 10, 9 * 3600.0);
+    clock.onWait = [&] {
+        if (clock.waits != 3) return;
+        SavePlayer(a);
+        a.callerLock.reset();
+    };
+    SessionState b(t.console, t.keyboard, t.line, clock, t.files, t.random);
+    b.gameDir = t.s.gameDir;
+    b.localMode = true;
+    b.multiNode = true;
+    b.handsPerDay = 10;
+    b.callerName = "ANNA";
+    RunMonthMaintenance(b);
+    FindOrCreatePlayer(b);
+    EXPECT_EQ(clock.waits, 3);
+    EXPECT_EQ(b.playerRecordNumber, a.playerRecordNumber);
+    EXPECT_EQ(b.player.monthlyScore, Currency::fromWhole(2750));
 }
 
 }  // namespace

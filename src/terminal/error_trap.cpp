@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "terminal/line_io.h"
 #include "platform/signals.h"
 #include "terminal/output.h"
@@ -56,7 +57,7 @@ void ReportRunTimeError(SessionState& s, int errorNumber) {
     s.pollAfterOutput = false;
     try {
         // A caller who is already gone cannot read the report; the sysop and the error log still get it.
-        if (HangupRequested() || (s.portOpen && !s.localMode && CarrierLost(s))) {
+        if (HangupRequested() || s.keyboard.hungUp() || (s.portOpen && !s.localMode && CarrierLost(s))) {
             s.localMode = true;
             s.exitReason = kExitCarrierDropped;  // keeps the carrier check from starting the session end
         }

@@ -99,14 +99,19 @@ TEST(ErrorTrap, FailureDuringTheReportEndsAtOnce) {
 }
 
 TEST(ErrorTrap, CallerAlreadyGoneStillGetsLoggedWithoutSaving) {
-    TestSession t;
-    t.makeRemote();
-    t.line.dropCarrier();
-    t.s.logInText = "IN: JOHN SMITH";
-    EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 1);
-    EXPECT_EQ(CountOf(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 57 on "), 1);
-    EXPECT_EQ(t.row(21), Padded("Comm Port I/O Error"));
-    EXPECT_FALSE(t.dir.exists("QUILL-DR.LOG"));
+    for (bool sysopTerminalGone : {false, true}) {
+        SCOPED_TRACE(sysopTerminalGone ? "the sysop's terminal hung up" : "carrier dropped");
+        TestSession t;
+        t.makeRemote();
+        if (sysopTerminalGone) t.keyboard.hangUp();
+        else t.line.dropCarrier();
+        t.s.logInText = "IN: JOHN SMITH";
+        EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 1);
+        EXPECT_EQ(CountOf(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 57 on "), 1);
+        EXPECT_EQ(t.row(21), Padded("Comm Port I/O Error"));
+        EXPECT_FALSE(t.dir.exists("QUILL-DR.LOG"));
+        EXPECT_EQ(t.line.sent.find("Comm Port"), std::string::npos);  // nobody is there to read it
+    }
 }
 
 TEST(ErrorTrap, AfterStartUpEveryFailureIsReported) {

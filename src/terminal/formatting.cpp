@@ -2,17 +2,14 @@
 
 #include <array>
 
+#include "common/calendar.h"
 #include "platform/clock.h"
 
 namespace quill {
 
 std::string MonthName(SessionState& s, int16_t& month) {
-    static constexpr std::array<const char*, 12> kNames = {"January", "February", "March",     "April",
-                                                           "May",     "June",     "July",      "August",
-                                                           "September", "October", "November", "December"};
     if (month == 0) month = static_cast<int16_t>(s.clock.date().month);
-    if (month < 1 || month > 12) return {};
-    return kNames[static_cast<size_t>(month - 1)];
+    return quill::MonthName(month);
 }
 
 std::string OrdinalText(SessionState& s, int16_t& day) {
@@ -33,9 +30,14 @@ std::string OrdinalText(SessionState& s, int16_t& day) {
 std::string GroupThousands(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
     std::string_view digits = first == std::string_view::npos ? std::string_view{} : text.substr(first);
-    if (digits.size() <= 3) return std::string(digits);
+    // A minus sign stands before the groups and is no digit of them.
     std::string out;
-    out.reserve(digits.size() + digits.size() / 3);
+    if (!digits.empty() && digits.front() == '-') {
+        out = "-";
+        digits.remove_prefix(1);
+    }
+    if (digits.size() <= 3) return out.append(digits);
+    out.reserve(out.size() + digits.size() + digits.size() / 3);
     size_t lead = digits.size() % 3;
     if (lead == 0) lead = 3;
     out.append(digits.substr(0, lead));

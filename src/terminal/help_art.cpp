@@ -23,7 +23,9 @@ constexpr int kPromptRow = 23;
 constexpr int kEndPromptColumn = 26;  // the end prompt is blanked from here on
 constexpr int kArtPieces = 23;
 constexpr int kWipeSteps = 12;
-constexpr double kWipeStepSeconds = 0.0075;  // waits for the next clock tick
+// One tick of the PC's clock (its timer runs at 1,193,182 Hz and ticks every 65,536 counts): a wipe
+// step shows for as long as one tick, about 55 ms.
+constexpr double kWipeStepSeconds = 65536.0 / 1193182.0;
 constexpr double kArtPauseSeconds = 5;
 constexpr int kWipeAttribute = 7;
 
@@ -37,8 +39,12 @@ std::string ReadGameFile(SessionState& s, const std::string& path) {
     });
 }
 
-// Help lines: CR LF, a lone CR or a lone LF ends a line; the last line needs no line end.
+constexpr char kEndOfFile = '\x1a';
+
+// Help lines: CR LF, a lone CR or a lone LF ends a line; the last line needs no line end. A Ctrl-Z
+// ends the text, as in any DOS text file: nothing after it is shown.
 std::vector<std::string> SplitLines(std::string_view text) {
+    if (size_t end = text.find(kEndOfFile); end != std::string_view::npos) text = text.substr(0, end);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {

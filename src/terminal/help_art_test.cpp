@@ -177,6 +177,39 @@ TEST_F(HelpTest, AnyLineEndAndStrayControlBytesAreHandled) {
     EXPECT_EQ(ts.line.sent.find("\x1b[2J", ts.line.sent.find("<FRAME>")), std::string::npos);
 }
 
+TEST_F(HelpTest, CtrlZEndsTheText) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> prompts;
+        size_t firstPageLines;
+    };
+    // The Ctrl-Z is no line of its own: 17 lines and a Ctrl-Z fit one page.
+    const Case cases[] = {
+        {"a page less one line, then Ctrl-Z", NumberedLines(17) + "\x1a", {"END"}, 17},
+        {"Ctrl-Z, padding and more lines", NumberedLines(17) + "\x1a\x1a\r\nLine 18 junk\r\n", {"END"}, 17},
+        {"Ctrl-Z inside a line", NumberedLines(3) + "Line 4\x1a and junk\r\nmore\r\n", {"END"}, 4},
+        {"Ctrl-Z at the start", "\x1aLine 1 junk\r\n", {"END"}, 0},
+        {"a full page ends with its prompt, Ctrl-Z or not", NumberedLines(18) + "\x1a", {"MORE", "END"}, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ts.line.sent.clear();
+        ts.dir.write("QUILL-DR.HPS", c.file);
+        ts.line.receive("xx");
+        ShowHelp(ts.s, 15);
+        while (ts.line.byteReady()) ts.line.readByte();
+        HelpStream h = ParseHelpStream(ts.line.sent);
+        EXPECT_EQ(h.prompts, c.prompts);
+        ASSERT_FALSE(h.pages.empty());
+        EXPECT_EQ(h.pages[0].size(), c.firstPageLines);
+        if (c.firstPageLines > 0) {
+            EXPECT_EQ(h.pages[0].back().text, "Line " + std::to_string(c.firstPageLines));
+        }
+        EXPECT_EQ(ts.line.sent.find("junk"), std::string::npos);
+    }
+}
+
 TEST_F(HelpTest, MissingHelpFileIsFileNotFound) {
     try {
         ShowHelp(ts.s, 15);
@@ -385,6 +418,15 @@ TEST_F(TitleArtTest, WipeBlanksRowsOneToTwentyThreeAndLeavesTheStatusLines) {
     EXPECT_EQ(ts.row(24).substr(0, 15), "status line one");
 }
 
+// Each of the wipe's twelve steps waits for one tick of the PC's clock, 65536 / 1193182 seconds
+// (about 55 ms): the whole wipe takes two thirds of a second after the five-second pause.
+TEST_F(TitleArtTest, WipeStepsLastOneClockTickEach) {
+    ts.dir.write("QUILL-DR.ANS", "picture!");
+    ShowTitleArt(ts.s);
+    const double tick = 65536.0 / 1193182.0;
+    EXPECT_NEAR(ts.clock.waited, 5.0 + 12 * tick, 1e-6);
+}
+
 // The shipped pictures fill rows 1 to 23 exactly: a 24th row or a line wider than 80 columns would
 // scroll the caller's screen. Both are framed, so the corners tell.
 TEST(TitleArtShipped, PicturesFitTheTextWindow) {
@@ -411,6 +453,28 @@ TEST(TitleArtShipped, PicturesFitTheTextWindow) {
         // The picture leaves the colours reset.
         EXPECT_EQ(screen.attribute(), 7);
     }
+}
+
+// The monochrome picture is grey and white on black: a monochrome terminal shows a background
+// only as reverse video, and dark grey may not show at all.
+TEST(TitleArtShipped, MonochromePictureIsGreyAndWhiteOnBlack) {
+    TestSession ts;
+    ts.installGameFile(QUILL_GAME_DIR, "QUILL-DR.ASC");
+    const std::string art = ts.dir.read("QUILL-DR.ASC");
+    Console screen;
+    screen.setWindow(1, 23);
+    screen.writeAnsi(std::string_view(art).substr(0, art.size() - 1));
+    int shown = 0;
+    for (int r = 1; r <= 23; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            const Console::Cell cell = screen.cell(r, c);
+            ASSERT_EQ(cell.attr >> 4, 0) << "row " << r << " col " << c;
+            if (cell.ch == ' ') continue;
+            ++shown;
+            ASSERT_TRUE((cell.attr & 0x0F) == 7 || (cell.attr & 0x0F) == 15) << "row " << r << " col " << c;
+        }
+    }
+    EXPECT_GT(shown, 600);
 }
 
 TEST(ScrollBlockTest, UpDownAndBlank) {

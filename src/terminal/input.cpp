@@ -103,9 +103,7 @@ double UntilNextCheck(SessionState& s) {
     const int32_t now = static_cast<int32_t>(RoundHalfEven(t));
     // The time display (and the end of the caller's time) changes only when the whole minutes
     // left change: when the seconds left drop below the next multiple of 60.
-    int32_t n = now;
-    if (!s.multiNode && n < s.startTime) n += 86400;
-    const int32_t left = s.endTime - n;
+    const int32_t left = s.endTime - SessionSeconds(s, now);
     int32_t wait = ((left % 60) + 60) % 60 + 1;
     // The wall clock may be set while the door sleeps: never sleep more than a few seconds.
     wait = std::min(wait, kLongestSleep);
@@ -131,6 +129,9 @@ std::string ReadRemoteByte(SessionState& s) {
 }
 
 void WaitForInput(SessionState& s, double seconds) {
+    // A keyboard that has just hung up no longer wakes the wait: the session ends now, not at
+    // the next check of the clock.
+    if (s.keyboard.hungUp()) CheckCarrier(s);
     Present(s);
     std::vector<int> fds{s.keyboard.pollFd()};
     if (!s.localMode) fds.push_back(s.line->pollFd());

@@ -4,6 +4,7 @@
 #include "common/number.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
+#include "platform/keyboard.h"
 #include "platform/line.h"
 #include "terminal/line_io.h"
 #include "platform/signals.h"
@@ -35,11 +36,19 @@ void Present(SessionState& s) {
 }
 
 void SetColour(SessionState& s, int fg, int bg) {
-    // A monochrome caller sees grey, bright white and black only.
+    // A monochrome caller sees grey, bright white and black only. A dark colour on the grey
+    // background (given, or still in force) becomes black: grey on grey would not be seen at all;
+    // for the same reason a background set alone takes along a foreground that would vanish in it.
     if (s.displayMode == 2) {
-        if (fg == 0) fg = (bg == 7) ? 0 : 7;
-        else if (fg >= 1 && fg <= 7) fg = 7;
-        else if (fg >= 9 && fg <= 15) fg = 15;
+        const bool onGrey = (bg >= 0 ? bg : s.currentBackground) == 7;
+        if (fg >= 0 && fg <= 7) {
+            fg = onGrey ? 0 : 7;
+        } else if (fg >= 9 && fg <= 15) {
+            fg = 15;
+        } else if (fg < 0 && bg >= 0 && bg <= 7) {
+            if (onGrey && s.currentForeground == 7) fg = 0;
+            else if (!onGrey && s.currentForeground == 0) fg = 7;
+        }
         if (bg >= 0 && bg <= 6) bg = 0;
     }
     std::string fgSeq, bgSeq;
@@ -68,7 +77,12 @@ void SetColour(SessionState& s, int fg, int bg) {
             }
             s.console.setForeground(lfg == 0 ? 0 : lfg <= 7 ? 7 : lfg == 8 ? 8 : 15);
         }
-        if (lbg >= 0 && lbg <= 7) s.console.setBackground(lbg == 7 ? 7 : 0);
+        if (lbg >= 0 && lbg <= 7) {
+            const int localBg = lbg == 7 ? 7 : 0;
+            s.console.setBackground(localBg);
+            // A background set alone takes along a foreground that would vanish in it.
+            if (lfg < 0 && (s.console.attribute() & 0x0F) == localBg) s.console.setForeground(localBg == 7 ? 0 : 7);
+        }
     }
     std::string out;
     if (fg == 16) {
@@ -137,8 +151,9 @@ ScreenCell ReadScreenCell(SessionState& s, int row, int col) {
 }
 
 void CheckCarrier(SessionState& s) {
-    // A hang-up signal from the BBS ends even a local session, as a dropped carrier does.
-    bool hangup = HangupRequested() && s.exitReason != kExitCarrierDropped;
+    // A hang-up signal from the BBS ends even a local session, as a dropped carrier does; so does the
+    // sysop's terminal going away, which sends no signal when it was not the door's controlling one.
+    bool hangup = (HangupRequested() || s.keyboard.hungUp()) && s.exitReason != kExitCarrierDropped;
     if (!hangup) {
         if (!s.portOpen || s.localMode) return;
         if (!CarrierLost(s)) return;

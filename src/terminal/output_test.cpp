@@ -130,7 +130,18 @@ TEST_F(OutputTest, MonochromeCallerSeesGreyWhiteAndBlackOnly) {
     } cases[] = {
         {4, 0, E + "[0;37m" + E + "[40m", 7},
         {0, 7, E + "[0;30m" + E + "[47m", 0},  // black on grey stays
+        // Any dark colour on grey is black on grey: grey on grey would be invisible (card backs).
+        {1, 7, E + "[0;30m" + E + "[47m", 0},
+        {4, 7, E + "[0;30m" + E + "[47m", 0},
+        {7, 7, E + "[0;30m" + E + "[47m", 0},
+        {6, -1, E + "[0;30m" + E + "[47m", 0},  // on the grey background still in force
         {0, 0, E + "[0;37m" + E + "[40m", 7},  // black on black would be invisible
+        // A background set alone takes along a foreground that would vanish in it.
+        {-1, 7, E + "[0;30m" + E + "[47m", 0},
+        {-1, 0, E + "[0;37m" + E + "[40m", 7},
+        {15, -1, E + "[1;37m", 15},
+        {-1, 7, E + "[47m", 15},
+        {-1, 0, E + "[40m", 15},
         {12, 3, E + "[1;37m" + E + "[40m", 15},
         {8, -1, E + "[1;30m", 8},
         {1, 6, E + "[0;37m" + E + "[40m", 7},
@@ -175,6 +186,15 @@ TEST_F(OutputTest, MonochromeLocalDisplayShowsReverseVideoForColouredBackgrounds
     EXPECT_EQ(Attr(t), 0x0F);
     SetColour(t.s, -1, 7);
     EXPECT_EQ(Attr(t), 0x7F);
+    // A foreground that would vanish in the background set alone is reversed with it (card backs
+    // are drawn blue, then put on grey); back on black it shows again.
+    SetColour(t.s, 1, -1);
+    SetColour(t.s, 1, 0);
+    EXPECT_EQ(Attr(t), 0x07);
+    SetColour(t.s, -1, 7);
+    EXPECT_EQ(Attr(t), 0x70);
+    SetColour(t.s, -1, 0);
+    EXPECT_EQ(Attr(t), 0x07);
 }
 
 TEST_F(OutputTest, LocalSessionSendsNothing) {
@@ -326,13 +346,18 @@ TEST_F(OutputTest, ReadScreenCellSplitsTheAttribute) {
 
 // --- CheckCarrier ------------------------------------------------------------------------------
 
+// A text library with only the carrier message, short and easy to find.
+void InstallCarrierMessage(TestSession& session) {
+    std::map<int, SourceMessage> lib;
+    lib[21] = {"carrier", CompileMessageSource("{P 12,5}{F 12}Caller hung up")};
+    session.dir.write("QUILL-DR.SLB", BuildLibrary(lib));
+}
+
 class CarrierTest : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        std::map<int, SourceMessage> lib;
-        lib[21] = {"carrier", CompileMessageSource("{P 12,5}{F 12}Caller hung up")};
-        t.dir.write("QUILL-DR.SLB", BuildLibrary(lib));
+        InstallCarrierMessage(t);
     }
     // The session end that follows never returns: it ends the program.
     void runUntilSessionEnds(const std::function<void()>& body) { EXPECT_EQ(t.runToExit(body), 0); }
@@ -362,13 +387,19 @@ TEST_F(CarrierTest, CarrierIsNotWatchedBeforeThePortIsOpenOrInLocalSessions) {
     EXPECT_EQ(t.row(1), std::string(80, ' '));
 }
 
-TEST_F(CarrierTest, HangupSignalEndsEvenALocalSession) {
-    t.s.localMode = true;
-    RequestHangupForTest(true);
-    runUntilSessionEnds([&] { CheckCarrier(t.s); });
-    RequestHangupForTest(false);
-    EXPECT_EQ(t.s.exitReason, kExitCarrierDropped);
-    EXPECT_EQ(t.row(12).substr(4, 14), "Caller hung up");
+TEST(Carrier, HangupSignalOrTheSysopsTerminalGoingAwayEndsEvenALocalSession) {
+    for (bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "hang-up signal" : "the sysop's terminal hung up");
+        TestSession local;
+        InstallCarrierMessage(local);
+        local.s.localMode = true;
+        if (bySignal) RequestHangupForTest(true);
+        else local.keyboard.hangUp();
+        EXPECT_EQ(local.runToExit([&] { CheckCarrier(local.s); }), 0);
+        RequestHangupForTest(false);
+        EXPECT_EQ(local.s.exitReason, kExitCarrierDropped);
+        EXPECT_EQ(local.row(12).substr(4, 14), "Caller hung up");
+    }
 }
 
 }  // namespace

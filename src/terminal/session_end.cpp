@@ -13,20 +13,11 @@
 #include "records/bulletins.h"
 #include "records/player_file.h"
 #include "terminal/error_trap.h"
+#include "common/text.h"
 #include "terminal/output.h"
 
 namespace quill {
 namespace {
-
-bool UpperCaseEquals(const std::string& text, const char* word) {
-    size_t i = 0;
-    for (; i < text.size() && word[i]; ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != word[i]) return false;
-    }
-    return i == text.size() && word[i] == '\0';
-}
 
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
 
@@ -46,7 +37,7 @@ void EndSession(SessionState& s) {
     s.sessionEnding = true;
     int reason = s.exitReason;
     bool saves = !(reason == kExitAlreadyPlayed || reason == kExitQuitBeforePlaying || reason == kExitNoAnsi ||
-                   reason == kExitRefusedTimeAdjustment);
+                   reason == kExitRefusedTimeAdjustment || reason == kExitPlayingElsewhere);
     if (saves) {
         // A dropped carrier has just cleared the screen for its own message.
         if (reason != kExitCarrierDropped) ClearScreen(s);
@@ -71,7 +62,7 @@ void EndSession(SessionState& s) {
 }
 
 void WriteActivityLog(SessionState& s, int reason) {
-    if (!UpperCaseEquals(s.config.keepLog, "LOG")) return;
+    if (UpperCase(s.config.keepLog) != "LOG") return;
     std::string entry = std::string(58, '=') + "\r\n" + s.logInText + "\r\n" + "OUT: " +
                         ClockText(s.clock.timeOfDay(), false) + " " + ExitReasonText(reason) + "\r\n";
     ShareMode share = s.multiNode ? ShareMode::DenyWrite : ShareMode::None;

@@ -74,9 +74,15 @@ void DrawStatusLines(SessionState& s) {
     con.showCursor(true);
 }
 
+int32_t SessionSeconds(const SessionState& s, int32_t now) {
+    // A single node's session runs on past midnight. With several nodes the end was cut to fall
+    // before midnight, so once past it that end lies behind the clock too and the time is up,
+    // also for a session that had no look at the clock between the cut and midnight.
+    return now < s.startTime ? now + kDaySeconds : now;
+}
+
 void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
-    int32_t now = NowSeconds(s);
-    if (!s.multiNode && now < s.startTime) now += kDaySeconds;
+    const int32_t now = SessionSeconds(s, NowSeconds(s));
     s.secondsLeft = s.endTime - now;
     s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
     if (!force && s.minutesLeft == s.lastShownMinutes) return;
@@ -95,20 +101,23 @@ void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
     if (minutes.size() < 5) minutes.append(5 - minutes.size(), ' ');
     WriteStatus(s, 24, 77, minutes);
 
-    if (!s.atTable) return;
-    if (s.doorPhase == 2 && s.tableClock[0] != 0) {
-        int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
-        int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
-        const auto& c = s.tableClock;
-        auto used = static_cast<long>(std::nearbyint((now - s.startTime) / 60.0));
-        PrintAt(s, std::to_string(used) + " ", c[0], c[1], c[4], c[5], 0);
-        std::string left = std::to_string(s.minutesLeft);
-        if (s.minutesLeft < 10) left += ' ';
-        PrintAt(s, left, c[2], c[3], c[4], c[5], 0);
-        PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
-        s.console.showCursor(true);
+    if (s.atTable) {
+        if (s.doorPhase == 2 && s.tableClock[0] != 0) {
+            int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
+            int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
+            const auto& c = s.tableClock;
+            auto used = static_cast<long>(std::nearbyint((now - s.startTime) / 60.0));
+            PrintAt(s, std::to_string(used) + " ", c[0], c[1], c[4], c[5], 0);
+            std::string left = std::to_string(s.minutesLeft);
+            if (s.minutesLeft < 10) left += ' ';
+            PrintAt(s, left, c[2], c[3], c[4], c[5], 0);
+            PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
+        }
+        if (s.minutesLeft < 4 && !noWarning) s.warningPending = true;
     }
-    if (s.minutesLeft < 4 && !noWarning) s.warningPending = true;
+    // Away from the table the caller's screen was not touched and the local cursor did not move;
+    // either way the sysop sees it again where it was.
+    s.console.showCursor(true);
 }
 
 void AddMinute(SessionState& s) {

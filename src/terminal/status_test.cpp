@@ -133,6 +133,57 @@ TEST_F(StatusTest, SingleNodeSessionRunsPastMidnight) {
     EXPECT_EQ(minutesShown(), " 14 ");
 }
 
+// With several nodes the time is cut at 23:59:55 and never carried past midnight. A session that
+// meets no time check between the cut and midnight still has its time used up after midnight: it
+// ends at once in play, and at the next change of minute when the cut fell during start-up.
+TEST_F(StatusTest, MultiNodeTimeEndsAtTheMidnightCutAlsoWhenFirstCheckedAfterMidnight) {
+    struct Case {
+        const char* name;
+        int16_t phaseAtCut;   // door phase while the clock passes 23:59:55 and midnight
+        double checkedAfter;  // seconds after midnight of the first check
+        double endsAt;        // seconds after midnight at which the session ends
+    };
+    const Case cases[] = {
+        {"in play", 2, 10, 10},
+        {"in play, an hour later", 2, 3600, 3600},
+        {"start-up", 1, 10, 56},  // minutes left turn from -1 to -2 at 00:00:56
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession u;
+        u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        u.makeRemote();
+        SessionState& n = u.s;
+        n.multiNode = true;
+        n.config.keepLog = "LOG";
+        n.doorPhase = c.phaseAtCut;
+        u.clock.set(2026, 3, 5, 23 * 3600 + 59 * 60 + 40);
+        n.startTime = 86380;
+        n.secondsLeft = 15;
+        n.endTime = 86395;
+        n.lastActivity = n.startTime;
+        UpdateTimeLeft(n, true, false);
+        EXPECT_EQ(n.exitReason, 0);
+
+        const double midnight = u.clock.absolute() + 20;
+        u.clock.advance(20 + c.checkedAfter);
+        n.lastActivity = NowSeconds(n);
+        if (c.phaseAtCut == 1) {
+            UpdateTimeLeft(n, false, false);
+            EXPECT_EQ(n.exitReason, kExitTimeLimit);  // start-up only takes note of it
+        }
+        n.doorPhase = 2;
+        EXPECT_EQ(u.runToExit([&] { ReadKey(n, kFilterAny); }), 0);
+        EXPECT_EQ(n.exitReason, kExitTimeLimit);
+        EXPECT_LT(n.secondsLeft, 0);
+        EXPECT_NEAR(u.clock.absolute(), midnight + c.endsAt, 1.0);
+        EXPECT_NE(u.line.sent.find("Time Limit Exceeded"), std::string::npos);
+        EXPECT_NE(u.dir.read("QUILL-DR.LOG").find(" Time Limit Exceeded\r\n"), std::string::npos);
+        // Never the day's worth of minutes that the clock past midnight would otherwise give.
+        EXPECT_LE(std::stoi(u.row(24).substr(76, 4)), 0);
+    }
+}
+
 TEST_F(StatusTest, TableClockShowsMinutesUsedAndLeft) {
     t.makeRemote();
     s.doorPhase = 2;
@@ -158,14 +209,20 @@ TEST_F(StatusTest, TableClockShowsMinutesUsedAndLeft) {
     EXPECT_FALSE(s.warningPending);  // 7 minutes left
 }
 
-TEST_F(StatusTest, NoCallerOutputAwayFromTheTable) {
+TEST_F(StatusTest, AwayFromTheTableNothingReachesTheCallerAndTheCursorShows) {
     t.makeRemote();
     s.doorPhase = 2;
     s.tableClock = {11, 15, 12, 15, 15, 0};
     startWith(3 * 60);
+    PrintAt(s, "Your choice: ", 21, 29, 3, 0, 0);  // a prompt: the cursor is hidden after it
+    ASSERT_FALSE(t.console.cursorVisible());
+    t.line.sent.clear();
     UpdateTimeLeft(s, true, false);
     EXPECT_EQ(t.line.sent, "");
     EXPECT_FALSE(s.warningPending);
+    EXPECT_TRUE(t.console.cursorVisible());
+    EXPECT_EQ(t.console.cursorRow(), 21);
+    EXPECT_EQ(t.console.cursorCol(), 42);
 }
 
 TEST_F(StatusTest, TimeUsedUpEndsTheSession) {

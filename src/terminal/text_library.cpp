@@ -181,4 +181,32 @@ void ShowMessage(SessionState& s, int number, bool clearFirst) {
     }
 }
 
+void ShowConsoleMessage(SessionState& s, int number, bool clearFirst) {
+    const std::vector<Step> steps = ParseMessage(ReadLibraryText(s, number));
+    Console& c = s.console;
+    if (clearFirst) {
+        c.setBackground(0);
+        c.clearWindow();
+    }
+    for (const Step& st : steps) {
+        switch (st.kind) {
+            case Step::Run: c.write(st.text); break;
+            case Step::Check: break;
+            case Step::Foreground:
+                if (st.a == 16) c.clearWindow();
+                else if (st.a >= 0 && st.a <= 15) c.setForeground(st.a);
+                break;
+            case Step::Background:
+                if (st.a >= 0 && st.a <= 7) c.setBackground(st.a);
+                break;
+            case Step::Jump: c.write(std::string(static_cast<size_t>(st.a), ' ')); break;
+            case Step::Position:
+                c.gotoRC(st.a, st.b);
+                c.showCursor(false);
+                break;
+            case Step::Field: c.write(MacroFieldText(s, st.text)); break;
+        }
+    }
+}
+
 }  // namespace quill

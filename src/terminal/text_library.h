@@ -30,6 +30,11 @@ inline constexpr std::array<std::string_view, 11> kMacroKeywords = {
 // Renders message `number` at the cursor; clears the screen first when clearFirst.
 void ShowMessage(SessionState& s, int number, bool clearFirst);
 
+// Renders message `number` on the local screen alone, for the sysop's tools that run without a
+// caller (the setup program, the player data editor): nothing is sent to the line and no key is
+// polled. Colours, position and jump codes and macro fields act as in ShowMessage.
+void ShowConsoleMessage(SessionState& s, int number, bool clearFirst);
+
 // The text of a macro field (from "@" to "@" inclusive) filled with its value.
 std::string MacroFieldText(const SessionState& s, std::string_view field);
 

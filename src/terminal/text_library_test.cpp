@@ -359,3 +359,33 @@ TEST_F(TextLibraryTest, ShippedCarrierMessageIsShown) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+// --- The sysop's tools: the local screen only ----------------------------------------------------
+
+TEST(ShowConsoleMessage, DrawsLikeShowMessageWithoutTouchingTheLine) {
+    const std::string source = "{F 16}{P 3,5}{F 14}{B 1}Form {J 2}@GAMENAME___@|{P 4,5}{F 7}{B 0}next";
+    // The same message through ShowMessage, for a session where everything goes to the console too.
+    TestSession ref;
+    ref.dir.write("QUILL-DR.SLB", BuildLibrary({{56, {"form", CompileMessageSource(source)}}}));
+    ShowMessage(ref.s, 56, true);
+
+    TestSession t;
+    t.makeRemote();
+    t.s.pollAfterOutput = true;  // nothing is polled even so
+    t.s.abortKeys = "F";
+    t.line.receive("F");
+    t.dir.write("QUILL-DR.SLB", BuildLibrary({{56, {"form", CompileMessageSource(source)}}}));
+    ShowConsoleMessage(t.s, 56, true);
+    EXPECT_TRUE(t.line.sent.empty());
+    EXPECT_TRUE(t.line.byteReady());
+    EXPECT_EQ(t.row(3).substr(4, 21), "Form   Quillon Draw |");
+    EXPECT_EQ(t.console.cell(3, 5).attr, 0x1E);
+    EXPECT_EQ(t.row(4).substr(4, 4), "next");
+    EXPECT_EQ(t.screen(), ref.screen());
+}
+
+}  // namespace
+}  // namespace quill

@@ -27,12 +27,15 @@ public:
     void pressAt(double absoluteSeconds, std::string key);  // key available from that moment on
     std::string readKey() override;
     int pollFd() const override { return -1; }
+    bool hungUp() const override { return hungUp_; }
+    void hangUp() { hungUp_ = true; }  // the sysop's terminal goes away
     double nextKeyTime() const;  // -1 when nothing is scheduled
     size_t pending() const { return keys_.size(); }
 
 private:
     FakeClock& clock_;
     std::deque<std::pair<double, std::string>> keys_;
+    bool hungUp_ = false;
 };
 
 // The caller's line: records what is sent; bytes from the caller arrive on schedule.

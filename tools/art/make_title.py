@@ -15,7 +15,7 @@ COLS, ROWS = 80, 23
 
 # Code page 437 bytes used here.
 FULL, UPPER, LOWER = 0xDB, 0xDF, 0xDC
-LIGHT, MEDIUM = 0xB0, 0xB1
+LIGHT, MEDIUM, DARK_SHADE = 0xB0, 0xB1, 0xB2
 H, V, TL, TR, BL, BR = 0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9
 DH, DV, DTL, DTR, DBL, DBR = 0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC
 HEART, DIAMOND, CLUB, SPADE, FACE, DOT = 3, 4, 5, 6, 2, 0xF9
@@ -25,9 +25,12 @@ DARK, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE = range(8, 16)
 
 
 class Picture:
-    def __init__(self):
+    def __init__(self, mono=False):
         self.px = [[None] * COLS for _ in range(ROWS * 2)]  # pixel colours, None = black
         self.cells = [[None] * COLS for _ in range(ROWS)]   # (byte, fg, bg) laid over the pixels
+        # A monochrome picture never needs a background colour: a terminal without colour shows
+        # one as reverse video, which turns half blocks inside out.
+        self.mono = mono
 
     def dot(self, x, y, colour):
         if 0 <= x < COLS and 0 <= y < ROWS * 2:
@@ -55,6 +58,9 @@ class Picture:
             return (UPPER, top, BLACK)
         if top is None:
             return (LOWER, bottom, BLACK)
+        if self.mono:
+            # Two shades in one cell: a textured block in the brighter one.
+            return (DARK_SHADE, WHITE if WHITE in (top, bottom) else max(top, bottom), BLACK)
         # Two colours: one of them must be a background colour (0 to 7).
         if bottom < 8:
             return (UPPER, top, bottom)
@@ -184,13 +190,15 @@ def centre(p, row, text, fg, left=1, right=COLS):
 
 
 def paint(mono):
-    p = Picture()
+    p = Picture(mono)
     if mono:
-        gold = [WHITE, WHITE, WHITE, GREY, GREY, GREY, DARK]
-        draw_title(p, [gold, gold])
-        draw_quill(p, WHITE, GREY, GREY, DARK, GREY)
-        draw_cards(p, BLACK, BLACK, DARK, GREY, BLACK)
-        frame, accent, text, dim = DARK, WHITE, GREY, DARK
+        # Grey and white on black only, each text row of the lettering in one shade; the cards
+        # are outlines with white faces on the black.
+        silver = [WHITE, WHITE, WHITE, WHITE, GREY, GREY, GREY]
+        draw_title(p, [silver, silver])
+        draw_quill(p, WHITE, GREY, GREY, GREY, GREY)
+        draw_cards(p, WHITE, WHITE, GREY, BLACK, WHITE)
+        frame, accent, text, dim = GREY, WHITE, GREY, GREY
         red = black = WHITE
     else:
         gold = [WHITE, YELLOW, YELLOW, YELLOW, BROWN, BROWN, BROWN]

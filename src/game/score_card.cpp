@@ -4,7 +4,7 @@
 // The player file is read whole in one open-read-close sequence before anything of the list is
 // shown: the caller may sit at a page pause for minutes, and a file held open meanwhile would
 // keep other nodes from adding their callers.
-#include "records/score_card.h"
+#include "game/score_card.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,12 +41,7 @@ struct Entry {
 };
 
 // Whole units with thousands separators: 1234567 -> "1,234,567".
-std::string ScoreText(Currency score) {
-    const int64_t whole = score.whole();
-    if (whole >= 0) return GroupThousands(std::to_string(whole));
-    // Whole units of a 64-bit count of ten-thousandths: the magnitude always fits.
-    return "-" + GroupThousands(std::to_string(-whole));
-}
+std::string ScoreText(Currency score) { return GroupThousands(score.text()); }
 
 // Stored text as it may go on the line: a damaged record's control bytes would move the
 // caller's cursor or start escape sequences, so they show as "?" (a zero byte as a blank).
@@ -115,6 +110,17 @@ std::vector<Entry> ReadStandings(SessionState& s) {
         }
         return entries;
     });
+}
+
+// The caller's own line shows the record in memory, which holds what was won or lost since the
+// record was last saved; it stands where the next save will write it.
+void PutCallerInPlace(const SessionState& s, std::vector<Entry>& entries) {
+    if (s.playerRecordNumber < 1) return;
+    const auto number = static_cast<size_t>(s.playerRecordNumber);
+    if (number <= entries.size())
+        entries[number - 1].record = s.player;
+    else
+        entries.push_back(Entry{static_cast<int>(entries.size() + 1), s.player});
 }
 
 void RankStandings(std::vector<Entry>& entries) {
@@ -192,6 +198,7 @@ void ShowScoreCard(SessionState& s, bool saveFirst) {
     DrawHeadings(s);
 
     std::vector<Entry> entries = ReadStandings(s);
+    PutCallerInPlace(s, entries);
     RankStandings(entries);
 
     int k = 0;

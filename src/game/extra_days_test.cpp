@@ -1,4 +1,4 @@
-#include "records/extra_days.h"
+#include "game/extra_days.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +130,17 @@ TEST(ExtraDays, TakenDaysCountTowardsTheDailyLimit) {
     EXPECT_EQ(p.extraDaysToday, 2);
     EXPECT_EQ(p.dayMarks[4], 'X');
     EXPECT_EQ(o.t.s.missedDayCount, 2);
+}
+
+// Days played count up to 32767 and stop there, whichever way the day was started.
+TEST(ExtraDays, DaysPlayedStopAtTheTopOfTheirRange) {
+    for (int16_t before : {int16_t{32766}, int16_t{32767}}) {
+        SCOPED_TRACE(before);
+        OfferSession o(2026, 3, 12, {3});
+        o.t.s.player.daysPlayed = before;
+        EXPECT_EQ(o.offer(std::string("Y3\r") + kLeaveTable), 0);
+        EXPECT_EQ(o.saved().daysPlayed, 32767);
+    }
 }
 
 TEST(ExtraDays, EndsThePlayWithoutADay) {

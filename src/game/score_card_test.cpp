@@ -1,4 +1,4 @@
-#include "records/score_card.h"
+#include "game/score_card.h"
 
 #include <gtest/gtest.h>
 
@@ -327,12 +327,55 @@ TEST_F(ScoreCard, SaveFirstWritesTheCallerAndRefreshesTheChampion) {
         FindOrCreatePlayer(t.s);
         t.s.player.monthlyScore = Currency::fromWhole(987654);
         show("x", saveFirst);
-        EXPECT_EQ(t.row(10).substr(26, 14), Spaces(14 - (saveFirst ? 7 : 3)) + (saveFirst ? "987,654" : "500"));
+        EXPECT_EQ(t.row(10).substr(26, 14), Spaces(7) + "987,654");
         EXPECT_EQ(t.row(3).find("JOHN SMITH with 987,654") != std::string::npos, saveFirst);
         std::string f = t.dir.read("QUILL-DR.DAT");
         PlayerRecord stored = PlayerRecord::decode(reinterpret_cast<const uint8_t*>(f.data()));
         EXPECT_EQ(stored.monthlyScore, Currency::fromWhole(saveFirst ? 987654 : 500));
     }
+}
+
+// At the end of play the card is shown without a save: the caller's own line shows, and is ranked
+// by, the money the caller has now, not what the file held at the last save.
+TEST_F(ScoreCard, TheCallersLineShowsTheMoneyTheCallerHas) {
+    struct Case {
+        int64_t saved, now;
+        int row;  // of the caller's line
+        std::string shown;
+    };
+    const Case cases[] = {{1207, 1142, 11, "1,142"}, {1, 0, 13, "0"}, {500, 2000, 10, "2,000"}, {500, 500, 13, "500"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        t.s.callerName = "ROLAN VESS";
+        t.s.handsPerDay = 10;
+        RunMonthMaintenance(t.s);
+        writePlayers({{"ANNA", 1150}, {"ROLAN VESS", c.saved, "03-09-2026", 4}, {"BORIS", 1100}, {"CARLA", 900}});
+        FindOrCreatePlayer(t.s);
+        ASSERT_EQ(t.s.playerRecordNumber, 2);
+        t.s.player.monthlyScore = Currency::fromWhole(c.now);
+        show("x");
+        EXPECT_EQ(t.row(c.row), Line(" " + std::to_string(c.row - 9) + ". ", PadText("ROLAN VESS", 21), c.shown, "10th", "5"));
+        EXPECT_EQ(t.s.playerRecordNumber, 2);
+        // Nothing is written: the session's end saves the record.
+        const std::string f = t.dir.read("QUILL-DR.DAT");
+        EXPECT_EQ(PlayerRecord::decode(reinterpret_cast<const uint8_t*>(f.data()) + 93).monthlyScore,
+                  Currency::fromWhole(c.saved));
+        t.s.playerRecordNumber = 0;
+    }
+}
+
+// A caller whose record has not reached the file yet (the file was started afresh meanwhile) is
+// shown where the next save puts it.
+TEST_F(ScoreCard, TheCallersLineAfterTheFileWasStartedAfresh) {
+    writePlayers({{"ANNA", 1150}});
+    t.s.playerRecordNumber = 4;
+    t.s.player.name = PadText("ROLAN VESS", 30);
+    t.s.player.monthlyScore = Currency::fromWhole(1500);
+    t.s.player.lastPlayed = "03-10-2026";
+    t.s.player.daysPlayed = 2;
+    show("x");
+    EXPECT_EQ(t.row(10), Line(" 1. ", PadText("ROLAN VESS", 21), "1,500", "10th", "2"));
+    EXPECT_EQ(t.row(11), Line(" 2. ", PadText("ANNA", 21), "1,150", "10th", "1"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "records/daily_allowance.h"
+#include "game/calendar.h"
 
 #include <gtest/gtest.h>
 

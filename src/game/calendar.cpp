@@ -1,11 +1,12 @@
-// The days of the month: their count, the notice when nothing is left to play, and the calendar
-// of the caller's day marks.
-#include "records/daily_allowance.h"
+// The caller's days: the notice when nothing is left to play, and the calendar of the day marks.
+#include "game/calendar.h"
 
 #include <algorithm>
 #include <string>
 
+#include "common/calendar.h"
 #include "common/cp437.h"
+#include "common/text.h"
 #include "platform/clock.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -16,22 +17,6 @@ namespace quill {
 namespace {
 
 constexpr int kKeep = -1;  // colour left as it is
-
-// Days from 1 January 1899 (a Sunday) to the given date of the Gregorian calendar.
-int64_t DaysSince1899(int year, int month, int day) {
-    auto civil = [](int64_t y, int64_t m, int64_t d) {  // days since 1 March of year 0
-        if (m <= 2) --y;
-        int64_t era = (y >= 0 ? y : y - 399) / 400;
-        int64_t yoe = y - era * 400;
-        int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe;
-    };
-    return civil(year, month, day) - civil(1899, 1, 1);
-}
-
-const char* const kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
 std::string Box(std::string_view utf8) { return Utf8ToCp437(utf8); }
 
@@ -67,24 +52,9 @@ void DrawFrame(SessionState& s) {
 
 }  // namespace
 
-int DaysInMonthOf(int year, int month) {
-    switch (month) {
-        case 4:
-        case 6:
-        case 9:
-        case 11: return 30;
-        case 2: return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-        default: return 31;
-    }
-}
-
 int daysInMonth(SessionState& s) {
     Date d = s.clock.date();
     return DaysInMonthOf(d.year, d.month);
-}
-
-int WeekdayOfFirst(int year, int month) {
-    return static_cast<int>(((DaysSince1899(year, month, 1) % 7) + 7) % 7);
 }
 
 void ShowEndOfDayNotice(SessionState& s) {
@@ -114,7 +84,7 @@ void DrawCalendar(SessionState& s, bool playAhead) {
     DrawFrame(s);
 
     // The month's name down the left margin, centred on the day rows.
-    const std::string name = today.month >= 1 && today.month <= 12 ? kMonthNames[today.month - 1] : "";
+    const std::string name = UpperCase(MonthName(today.month));
     const size_t len = name.size();
     const int top = len <= 3 ? 10 : len <= 5 ? 9 : len <= 8 ? 8 : 7;
     for (size_t i = 0; i < len; ++i)

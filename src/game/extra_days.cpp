@@ -1,14 +1,15 @@
 // The offer of a make-up or play-ahead day once the day's hands are used.
-#include "records/extra_days.h"
+#include "game/extra_days.h"
 
 #include <cctype>
 #include <string>
 
 #include "common/exit_reason.h"
+#include "common/text.h"
 #include "common/number.h"
 #include "game/poker_table.h"
 #include "game/run_game.h"
-#include "records/daily_allowance.h"
+#include "game/calendar.h"
 #include "records/player_file.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -35,7 +36,7 @@ bool AskForExtraDay(SessionState& s, bool makeUp) {
         ReadKey(s, kFilterAny);
         const std::string& key = s.lastInput;
         if (key.size() != 1) continue;
-        const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+        const char k = UpperCase(key)[0];
         if (k == 'Y') return true;
         if (k == 'N') return false;
     }
@@ -57,7 +58,7 @@ bool DayMayBeTaken(const SessionState& s, int d, int highest) {
     else
         --s.aheadDayCount;
     ++p.extraDaysToday;
-    ++p.daysPlayed;
+    CountDayPlayed(p);
     p.handsPlayed = 0;
     p.handsLeft = s.handsPerDay;
     SavePlayer(s);
