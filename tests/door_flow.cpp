@@ -49,17 +49,17 @@ std::string Pad(const std::string& t, size_t n) {
 
 }  // namespace
 
-bool PassAnyKey(Door& d) {
+bool PassAnyKey(Terminal& d) {
     if (!d.waitForTextAt(23, 26, kAnyKeyLine, 30)) return false;
     return d.pressUntil(" ", [&] { return d.text(23, 26, 29) != kAnyKeyLine; }, 30, 3);
 }
 
-bool TableShown(const Door& d) {
+bool TableShown(const Terminal& d) {
     std::string c = HandCounter(d);
     return !c.empty();
 }
 
-std::string HandCounter(const Door& d) {
+std::string HandCounter(const Terminal& d) {
     std::string t = d.text(6, 17, 8);
     if (t.size() == 8 && std::isdigit(static_cast<unsigned char>(t[0])) && std::isdigit(static_cast<unsigned char>(t[1])) &&
         t.substr(2, 4) == " OF " && std::isdigit(static_cast<unsigned char>(t[6])) &&
@@ -68,17 +68,17 @@ std::string HandCounter(const Door& d) {
     return "";
 }
 
-bool EnterTable(Door& d) { return d.cycleUntil({"S", "1"}, [&] { return TableShown(d); }, 60, 1.0); }
+bool EnterTable(Terminal& d) { return d.cycleUntil({"S", "1"}, [&] { return TableShown(d); }, 60, 1.0); }
 
-bool GameFinishedShown(const Door& d) { return d.text(19, 1, 14) == "Game Finished."; }
+bool GameFinishedShown(const Terminal& d) { return d.text(19, 1, 14) == "Game Finished."; }
 
-long long Bankroll(const Door& d) { return Number(d.text(8, 11, 15)); }
+long long Bankroll(const Terminal& d) { return Number(d.text(8, 11, 15)); }
 
-long long Win(const Door& d) { return Number(Trim(d.text(21, 50, 9))); }
+long long Win(const Terminal& d) { return Number(Trim(d.text(21, 50, 9))); }
 
-std::string HandName(const Door& d) { return Trim(d.text(1, 40, 30)); }
+std::string HandName(const Terminal& d) { return Trim(d.text(1, 40, 30)); }
 
-std::vector<FaceCard> ReadCards(const Door& d) {
+std::vector<FaceCard> ReadCards(const Terminal& d) {
     std::vector<FaceCard> cards;
     for (int i = 0; i < 5; ++i) {
         const int col = 41 + 6 * i;
@@ -103,7 +103,7 @@ std::vector<FaceCard> ReadCards(const Door& d) {
     return cards;
 }
 
-bool Deal(Door& d, int handNumber) {
+bool Deal(Terminal& d, int handNumber) {
     char next[8];
     std::snprintf(next, sizeof next, "%02d", (handNumber + 1) % 100);
     auto done = [&] {
@@ -112,7 +112,7 @@ bool Deal(Door& d, int handNumber) {
     return d.pressUntil(" ", done, 60, 6);
 }
 
-bool AnswerNoUntilExit(Door& d) {
+bool AnswerNoUntilExit(Terminal& d) {
     d.pressUntil("N", [&] { return d.exited(); }, 60, 2);
     return d.waitExit(30);
 }

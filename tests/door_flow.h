@@ -11,22 +11,22 @@ namespace quill::e2e {
 inline constexpr const char* kAnyKeyLine = "* Press Any Key to continue *";
 
 // Waits for the start-up line at row 23, column 26 and answers it.
-bool PassAnyKey(Door& d);
+bool PassAnyKey(Terminal& d);
 
 // From the answered start-up line to the poker table: "S" stops the title art, "1" plays.
-bool EnterTable(Door& d);
+bool EnterTable(Terminal& d);
 
 // Both fields of the hand counter ("01 OF 05"), or "" when the table is not shown.
-std::string HandCounter(const Door& d);
-bool TableShown(const Door& d);
-bool GameFinishedShown(const Door& d);
+std::string HandCounter(const Terminal& d);
+bool TableShown(const Terminal& d);
+bool GameFinishedShown(const Terminal& d);
 
 // The bankroll on row 8, columns 11-25, without its commas; -1 when it is not a number.
-long long Bankroll(const Door& d);
+long long Bankroll(const Terminal& d);
 // The win on row 21, columns 50-58; -1 when it is not a number.
-long long Win(const Door& d);
+long long Win(const Terminal& d);
 // The hand name on row 1, columns 40-69, trimmed.
-std::string HandName(const Door& d);
+std::string HandName(const Terminal& d);
 
 struct FaceCard {
     int rank = 0;  // 2..14, 0 joker
@@ -35,13 +35,13 @@ struct FaceCard {
     int fg = -1, bg = -1;     // colours of the label cell
 };
 // The five faces at row 4, columns 41, 47, 53, 59, 65.
-std::vector<FaceCard> ReadCards(const Door& d);
+std::vector<FaceCard> ReadCards(const Terminal& d);
 
 // Deals with the space bar and waits until the next hand is ready (or the day is finished).
-bool Deal(Door& d, int handNumber);
+bool Deal(Terminal& d, int handNumber);
 
 // Answers the session's last questions with "N" until the door has ended.
-bool AnswerNoUntilExit(Door& d);
+bool AnswerNoUntilExit(Terminal& d);
 
 // The 93 bytes of a player record, written here field by field.
 std::string EncodePlayer(const PlayerRow& r);

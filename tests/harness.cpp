@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <termios.h>
 #include <sys/ioctl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -81,10 +81,6 @@ int OutputCallbackWrite(int fd, const char* s, size_t len) {
     return 0;
 }
 
-void VTermOutput(const char* s, size_t len, void* user) {
-    OutputCallbackWrite(*static_cast<int*>(user), s, len);
-}
-
 int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
     auto* props = static_cast<TerminalProps*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) props->cursorVisible = val->boolean != 0;
@@ -129,7 +125,10 @@ GameDir::~GameDir() {
     if (std::getenv("QUILL_E2E_KEEP") == nullptr) fs::remove_all(path_, ec);
 }
 
-void GameDir::write(const std::string& name, const std::string& bytes) const { WriteFile(path_ + name, bytes); }
+void GameDir::write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories(fs::path(path_ + name).parent_path());
+    WriteFile(path_ + name, bytes);
+}
 
 std::string GameDir::read(const std::string& name) const {
     std::ifstream in(path_ + name, std::ios::binary);
@@ -196,9 +195,9 @@ LogLines ReadLog(const GameDir& dir) {
     return out;
 }
 
-// ---- Door ---------------------------------------------------------------------------------
+// ---- Screen -------------------------------------------------------------------------------
 
-Door::Door(const GameDir& dir, const DoorOptions& options) : rows_(options.rows), cols_(options.cols) {
+Screen::Screen(Encoding encoding, int rows, int cols) : encoding_(encoding), rows_(rows), cols_(cols) {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -207,7 +206,223 @@ Door::Door(const GameDir& dir, const DoorOptions& options) : rows_(options.rows)
     vterm_screen_set_callbacks(screen_, &callbacks, &props_);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
-    if (!options.shellScreen.empty()) vterm_input_write(vt_, options.shellScreen.data(), options.shellScreen.size());
+    vterm_output_set_callback(vt_, &Screen::Output, this);
+}
+
+Screen::~Screen() {
+    if (vt_) vterm_free(vt_);
+}
+
+void Screen::Output(const char* s, size_t len, void* user) {
+    auto* self = static_cast<Screen*>(user);
+    if (self->answer_) self->answer_(std::string_view(s, len));
+}
+
+namespace {
+
+// Control bytes an ANSI terminal acts on; every other byte of a caller's stream is a glyph.
+bool TerminalControl(uint8_t b) {
+    switch (b) {
+        case 0x00: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x1B:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void Screen::write(std::string_view bytes) {
+    if (encoding_ == Encoding::Utf8) {
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+        return;
+    }
+    std::string utf8;
+    utf8.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 0x80 && (b >= 0x20 ? b != 0x7F : TerminalControl(b))) {
+            utf8 += ch;
+        } else {
+            AppendUtf8(utf8, Cp437ToUnicode(b));
+        }
+    }
+    vterm_input_write(vt_, utf8.data(), utf8.size());
+}
+
+Cell Screen::cell(int row, int col) const {
+    Cell c;
+    VTermScreenCell vc;
+    VTermPos pos{row - 1, col - 1};
+    if (row < 1 || row > rows_ || col < 1 || col > cols_ || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
+    uint32_t ch = vc.chars[0];
+    if (ch == 0) {
+        c.ch = ' ';
+    } else {
+        int b = UnicodeToCp437(ch);
+        c.ch = b < 0 ? '?' : static_cast<uint8_t>(b);
+    }
+    const VTermColor& fg = vc.fg;
+    const VTermColor& bg = vc.bg;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&fg)) {
+        c.fg = 7;
+    } else if (VTERM_COLOR_IS_INDEXED(&fg)) {
+        c.fg = AnsiToPc(fg.indexed.idx);
+    }
+    if (vc.attrs.bold && c.fg < 8) c.fg += 8;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&bg)) {
+        c.bg = 0;
+    } else if (VTERM_COLOR_IS_INDEXED(&bg)) {
+        c.bg = AnsiToPc(bg.indexed.idx);
+    }
+    if (vc.attrs.reverse) std::swap(c.fg, c.bg);
+    return c;
+}
+
+std::string Screen::text(int row, int col, int length) const {
+    std::string out;
+    for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(cell(row, col + i).ch));
+    return out;
+}
+
+std::pair<int, int> Screen::cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row + 1, pos.col + 1};
+}
+
+void Screen::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+}
+
+// ---- Terminal -----------------------------------------------------------------------------
+
+void Terminal::received(std::string_view raw, std::string_view shown) {
+    output_.append(raw);
+    screen_.write(shown);
+}
+
+void Terminal::settle(int quietMs, double maxSeconds) {
+    const double end = Now() + maxSeconds;
+    double quietSince = Now();
+    size_t seen = output_.size();
+    while (!exited() && Now() < end && (Now() - quietSince) * 1000 < quietMs) {
+        pump(10);
+        if (output_.size() != seen) {
+            seen = output_.size();
+            quietSince = Now();
+        }
+    }
+}
+
+bool Terminal::waitFor(const std::function<bool()>& pred, double seconds) {
+    double deadline = Now() + seconds;
+    for (;;) {
+        // The door paints a screen top to bottom and it may reach us in pieces: a condition
+        // counts once the rest of that picture has arrived too.
+        if (pred()) {
+            settle();
+            if (pred()) return true;
+        }
+        if (exited()) {
+            pump(0);
+            return pred();
+        }
+        double left = deadline - Now();
+        if (left <= 0) return false;
+        pump(static_cast<int>(std::min(left, 0.1) * 1000) + 1);
+    }
+}
+
+bool Terminal::waitForText(std::string_view t, double seconds) {
+    return waitFor([&] { return contains(t); }, seconds);
+}
+
+bool Terminal::waitForTextAt(int row, int col, std::string_view t, double seconds) {
+    return waitFor([&] { return text(row, col, static_cast<int>(t.size())) == t; }, seconds);
+}
+
+bool Terminal::pressUntil(std::string_view keys, const std::function<bool()>& pred, double seconds,
+                          double interval) {
+    double deadline = Now() + seconds;
+    while (Now() < deadline && !exited()) {
+        if (pred()) return true;
+        send(keys);
+        if (waitFor(pred, std::min(interval, std::max(0.0, deadline - Now())))) return true;
+    }
+    return pred();
+}
+
+bool Terminal::cycleUntil(const std::vector<std::string>& keys, const std::function<bool()>& pred, double seconds,
+                          double interval) {
+    double deadline = Now() + seconds;
+    size_t next = 0;
+    while (Now() < deadline && !exited() && !keys.empty()) {
+        if (pred()) return true;
+        send(keys[next]);
+        next = (next + 1) % keys.size();
+        if (waitFor(pred, std::min(interval, std::max(0.0, deadline - Now())))) return true;
+    }
+    return pred();
+}
+
+bool Terminal::contains(std::string_view t) const {
+    for (int r = 1; r <= rows(); ++r) {
+        if (text(r, 1, cols()).find(t) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string Terminal::dump() const {
+    std::string out = "\n+" + std::string(static_cast<size_t>(cols()), '-') + "+\n";
+    for (int r = 1; r <= rows(); ++r) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%2d", r);
+        out += label;
+        out += Cp437ToUtf8(text(r, 1, cols()));
+        out += "|\n";
+    }
+    return out;
+}
+
+bool Terminal::waitExit(double seconds) {
+    double deadline = Now() + seconds;
+    while (!exited()) {
+        double left = deadline - Now();
+        if (left <= 0) return false;
+        pump(static_cast<int>(std::min(left, 0.1) * 1000) + 1);
+    }
+    pump(0);
+    return true;
+}
+
+// ---- Door ---------------------------------------------------------------------------------
+
+namespace {
+
+// In the child between fork and exec: the inherited descriptors land on their numbers, even when
+// one's number is another's source.
+bool PlaceInheritedFds(const std::vector<std::pair<int, int>>& fds) {
+    std::vector<int> moved;
+    for (const auto& [from, to] : fds) {
+        int high = fcntl(from, F_DUPFD, 200);
+        if (high < 0) return false;
+        moved.push_back(high);
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (dup2(moved[i], fds[i].second) < 0) return false;
+        close(moved[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
+Door::Door(const GameDir& dir, const DoorOptions& options)
+    : Terminal(Screen::Encoding::Utf8, options.rows, options.cols) {
+    screen_.write(options.shellScreen);
 
     std::vector<std::string> env;
     env.push_back("PATH=/usr/bin:/bin");
@@ -241,39 +456,60 @@ Door::Door(const GameDir& dir, const DoorOptions& options) : rows_(options.rows)
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
     std::string cwd = dir.path();
+    const std::vector<std::pair<int, int>> inherit = options.inheritFds;
 
-    struct winsize ws {};
-    ws.ws_row = static_cast<unsigned short>(rows_);
-    ws.ws_col = static_cast<unsigned short>(cols_);
-    if (options.controllingTerminal) {
-        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    } else {
-        // A session of its own without a controlling terminal: the pseudo-terminal is only its
-        // standard input, output and error, as a terminal the door was handed would be.
-        int slave = -1;
-        if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+    if (options.stdioTerminal >= 0) {
+        // The caller's terminal on standard input and output; standard error to a pipe.
+        int err[2];
+        if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const int tty = options.stdioTerminal;
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
-            setsid();
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2) close(slave);
-            close(master_);
-        } else {
-            close(slave);
+            if (setsid() < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(125);
+            if (dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(err[1], 2) < 0) _exit(125);
+            if (!PlaceInheritedFds(inherit)) _exit(125);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            execve(cargv[0], cargv.data(), cenv.data());
+            _exit(127);
         }
-    }
-    if (pid_ == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        execve(cargv[0], cargv.data(), cenv.data());
-        _exit(127);
+        close(err[1]);
+        master_ = err[0];
+    } else {
+        struct winsize ws {};
+        ws.ws_row = static_cast<unsigned short>(options.rows);
+        ws.ws_col = static_cast<unsigned short>(options.cols);
+        if (options.controllingTerminal) {
+            pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+            if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        } else {
+            // A session of its own without a controlling terminal: the pseudo-terminal is only its
+            // standard input, output and error, as a terminal the door was handed would be.
+            int slave = -1;
+            if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+            pid_ = fork();
+            if (pid_ < 0) throw std::runtime_error("fork failed");
+            if (pid_ == 0) {
+                if (setsid() < 0) _exit(125);
+                if (dup2(slave, 0) < 0 || dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(125);
+                if (slave > 2) close(slave);
+                close(master_);
+            } else {
+                close(slave);
+            }
+        }
+        if (pid_ == 0) {
+            if (!PlaceInheritedFds(inherit)) _exit(125);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            execve(cargv[0], cargv.data(), cenv.data());
+            _exit(127);
+        }
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        screen_.onAnswer([this](std::string_view a) {
+            if (master_ >= 0) OutputCallbackWrite(master_, a.data(), a.size());
+        });
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    vterm_output_set_callback(vt_, VTermOutput, &master_);
 }
 
 Door::~Door() {
@@ -282,7 +518,6 @@ Door::~Door() {
         reap(true);
     }
     if (master_ >= 0) close(master_);
-    if (vt_) vterm_free(vt_);
 }
 
 void Door::send(std::string_view bytes) {
@@ -298,11 +533,6 @@ void Door::send(std::string_view bytes) {
             return;  // the door has gone
         }
     }
-}
-
-void Door::feed(const char* data, size_t n) {
-    output_.append(data, n);
-    vterm_input_write(vt_, data, n);
 }
 
 void Door::reap(bool block) {
@@ -328,7 +558,7 @@ void Door::pump(int ms) {
         for (;;) {
             ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {
-                feed(buf, static_cast<size_t>(n));
+                received(std::string_view(buf, static_cast<size_t>(n)), std::string_view(buf, static_cast<size_t>(n)));
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -342,140 +572,6 @@ void Door::pump(int ms) {
     reap(false);
 }
 
-void Door::settle(int quietMs, double maxSeconds) {
-    const double end = Now() + maxSeconds;
-    double quietSince = Now();
-    size_t seen = output_.size();
-    while (!exited_ && Now() < end && (Now() - quietSince) * 1000 < quietMs) {
-        pump(10);
-        if (output_.size() != seen) {
-            seen = output_.size();
-            quietSince = Now();
-        }
-    }
-}
-
-bool Door::waitFor(const std::function<bool()>& pred, double seconds) {
-    double deadline = Now() + seconds;
-    for (;;) {
-        // The door paints a screen top to bottom and it may reach us in pieces: a condition
-        // counts once the rest of that picture has arrived too.
-        if (pred()) {
-            settle();
-            if (pred()) return true;
-        }
-        if (exited_) {
-            pump(0);
-            return pred();
-        }
-        double left = deadline - Now();
-        if (left <= 0) return false;
-        pump(static_cast<int>(std::min(left, 0.1) * 1000) + 1);
-    }
-}
-
-bool Door::waitForText(std::string_view t, double seconds) {
-    return waitFor([&] { return contains(t); }, seconds);
-}
-
-bool Door::waitForTextAt(int row, int col, std::string_view t, double seconds) {
-    return waitFor([&] { return text(row, col, static_cast<int>(t.size())) == t; }, seconds);
-}
-
-bool Door::pressUntil(std::string_view keys, const std::function<bool()>& pred, double seconds, double interval) {
-    double deadline = Now() + seconds;
-    while (Now() < deadline && !exited_) {
-        if (pred()) return true;
-        send(keys);
-        if (waitFor(pred, std::min(interval, std::max(0.0, deadline - Now())))) return true;
-    }
-    return pred();
-}
-
-bool Door::cycleUntil(const std::vector<std::string>& keys, const std::function<bool()>& pred, double seconds,
-                      double interval) {
-    double deadline = Now() + seconds;
-    size_t next = 0;
-    while (Now() < deadline && !exited_ && !keys.empty()) {
-        if (pred()) return true;
-        send(keys[next]);
-        next = (next + 1) % keys.size();
-        if (waitFor(pred, std::min(interval, std::max(0.0, deadline - Now())))) return true;
-    }
-    return pred();
-}
-
-Cell Door::cell(int row, int col) const {
-    Cell c;
-    VTermScreenCell vc;
-    VTermPos pos{row - 1, col - 1};
-    if (row < 1 || row > rows_ || col < 1 || col > cols_ || !vterm_screen_get_cell(screen_, pos, &vc)) return c;
-    uint32_t ch = vc.chars[0];
-    if (ch == 0) {
-        c.ch = ' ';
-    } else {
-        int b = UnicodeToCp437(ch);
-        c.ch = b < 0 ? '?' : static_cast<uint8_t>(b);
-    }
-    const VTermColor& fg = vc.fg;
-    const VTermColor& bg = vc.bg;
-    if (VTERM_COLOR_IS_DEFAULT_FG(&fg)) {
-        c.fg = 7;
-    } else if (VTERM_COLOR_IS_INDEXED(&fg)) {
-        c.fg = AnsiToPc(fg.indexed.idx);
-    }
-    if (vc.attrs.bold && c.fg < 8) c.fg += 8;
-    if (VTERM_COLOR_IS_DEFAULT_BG(&bg)) {
-        c.bg = 0;
-    } else if (VTERM_COLOR_IS_INDEXED(&bg)) {
-        c.bg = AnsiToPc(bg.indexed.idx);
-    }
-    if (vc.attrs.reverse) std::swap(c.fg, c.bg);
-    return c;
-}
-
-std::string Door::text(int row, int col, int length) const {
-    std::string out;
-    for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(cell(row, col + i).ch));
-    return out;
-}
-
-bool Door::contains(std::string_view t) const {
-    for (int r = 1; r <= rows_; ++r) {
-        if (text(r, 1, cols_).find(t) != std::string::npos) return true;
-    }
-    return false;
-}
-
-std::pair<int, int> Door::cursor() const {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return {pos.row + 1, pos.col + 1};
-}
-
-std::string Door::dump() const {
-    std::string out = "\n+" + std::string(static_cast<size_t>(cols_), '-') + "+\n";
-    for (int r = 1; r <= rows_; ++r) {
-        char label[16];
-        std::snprintf(label, sizeof label, "%2d", r);
-        out += label;
-        out += Cp437ToUtf8(text(r, 1, cols_));
-        out += "|\n";
-    }
-    return out;
-}
-
-bool Door::waitExit(double seconds) {
-    double deadline = Now() + seconds;
-    while (!exited_) {
-        double left = deadline - Now();
-        if (left <= 0) return false;
-        pump(static_cast<int>(std::min(left, 0.1) * 1000) + 1);
-    }
-    pump(0);
-    return true;
-}
-
 int Door::exitCode() const {
     if (!exited_) return -1;
     if (WIFEXITED(status_)) return WEXITSTATUS(status_);
@@ -484,9 +580,7 @@ int Door::exitCode() const {
 }
 
 void Door::resize(int rows, int cols) {
-    rows_ = rows;
-    cols_ = cols;
-    vterm_set_size(vt_, rows, cols);
+    screen_.resize(rows, cols);
     struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);

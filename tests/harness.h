@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,7 @@ public:
 
     const std::string& path() const { return path_; }  // ends with "/"
     std::string file(const std::string& name) const { return path_ + name; }
-    void write(const std::string& name, const std::string& bytes) const;
+    void write(const std::string& name, const std::string& bytes) const;  // makes missing folders
     std::string read(const std::string& name) const;  // "" when missing
     bool exists(const std::string& name) const;
 
@@ -87,6 +88,14 @@ struct DoorOptions {
     std::string startTime;
     bool noColor = false;
     std::map<std::string, std::string> extraEnv;
+    // Descriptors the door inherits, as a BBS hands over a caller's socket: {descriptor here,
+    // number in the door}.
+    std::vector<std::pair<int, int>> inheritFds;
+    // A terminal (a pseudo-terminal's slave side) that becomes the door's standard input and
+    // output and its controlling terminal, as BBS software runs a door with its caller on standard
+    // I/O. The door then has no sysop terminal: what it writes to standard error is what the
+    // Door object reads and shows. -1: the sysop's terminal as usual.
+    int stdioTerminal = -1;
     // The sysop's terminal: its size, and whether it is the door's controlling terminal (one that
     // is not sends no SIGHUP when it goes away).
     int rows = 25, cols = 80;
@@ -108,24 +117,55 @@ struct Cell {
     int bg = 0;
 };
 
-// The sysop's terminal: the door runs as a child on a pseudo-terminal (25 x 80 unless asked).
-class Door {
+// A terminal read through libvterm, 25 x 80 unless asked, with its alternate screen. The sysop's
+// console arrives as UTF-8; a caller's terminal program gets code page 437 bytes, which are shown as
+// a PC shows them (the faces and suits of bytes 1 to 6 included); only the control bytes an ANSI
+// terminal acts on stay codes.
+class Screen {
 public:
-    Door(const GameDir& dir, const DoorOptions& options = DoorOptions{});
-    ~Door();
-    Door(const Door&) = delete;
-    Door& operator=(const Door&) = delete;
+    enum class Encoding { Utf8, Cp437 };
+    explicit Screen(Encoding encoding, int rows = 25, int cols = 80);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
 
-    // Keys as the sysop's terminal sends them.
-    void send(std::string_view bytes);
-    void F1() { send("\x1bOP"); }
-    void F2() { send("\x1bOQ"); }
-    void F7() { send("\x1b[18~"); }
-    void F10() { send("\x1b[21~"); }
-    void AltK() { send("\x1bk"); }
+    void write(std::string_view bytes);
+    // Where the terminal's answers to queries (cursor reports) go.
+    void onAnswer(std::function<void(std::string_view)> answer) { answer_ = std::move(answer); }
 
+    Cell cell(int row, int col) const;  // rows and columns from 1
+    std::string text(int row, int col, int length) const;  // CP437 bytes, blanks for empty cells
+    std::pair<int, int> cursor() const;  // row, column from 1
+    const TerminalProps& props() const { return props_; }
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    void resize(int rows, int cols);
+
+private:
+    static void Output(const char* s, size_t len, void* user);
+
+    Encoding encoding_;
+    int rows_, cols_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    TerminalProps props_;
+    std::function<void(std::string_view)> answer_;
+};
+
+// A terminal on the other end of the door: keys out, the door's bytes in, the screen they make,
+// and the waits every test needs.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    // Keys as the terminal sends them.
+    virtual void send(std::string_view bytes) = 0;
     // Reads what the door sent for up to `ms` milliseconds (returns early once something arrived).
-    void pump(int ms);
+    virtual void pump(int ms) = 0;
+    // The door has ended; waitExit waits for that at most `seconds`.
+    virtual bool exited() const = 0;
+    bool waitExit(double seconds = 30);
+
     // Reads until the door has sent nothing for `quietMs` (at most `maxSeconds`).
     void settle(int quietMs = 120, double maxSeconds = 5);
     // Waits until `pred` holds on a settled screen, at most `seconds`. False on time-out or when the door ended first.
@@ -140,17 +180,50 @@ public:
     bool cycleUntil(const std::vector<std::string>& keys, const std::function<bool()>& pred, double seconds = 60,
                     double interval = 1.0);
 
-    // The screen as the sysop sees it (rows and columns from 1).
-    Cell cell(int row, int col) const;
-    std::string text(int row, int col, int length) const;  // CP437 bytes, blanks for empty cells
+    // The screen (rows and columns from 1).
+    Cell cell(int row, int col) const { return screen_.cell(row, col); }
+    std::string text(int row, int col, int length) const { return screen_.text(row, col, length); }
     std::string row(int r) const { return text(r, 1, 80); }
     bool contains(std::string_view t) const;
-    std::pair<int, int> cursor() const;  // row, column from 1
-    bool cursorVisible() const { return props_.cursorVisible; }
-    bool altScreen() const { return props_.altScreen; }  // the terminal shows its alternate screen
-    std::string dump() const;            // the whole screen, for failure messages
-    int rows() const { return rows_; }
-    int cols() const { return cols_; }
+    std::pair<int, int> cursor() const { return screen_.cursor(); }
+    bool cursorVisible() const { return screen_.props().cursorVisible; }
+    bool altScreen() const { return screen_.props().altScreen; }  // the terminal shows its alternate screen
+    std::string dump() const;  // the whole screen, for failure messages
+    int rows() const { return screen_.rows(); }
+    int cols() const { return screen_.cols(); }
+
+    // Every byte the door has sent to this terminal so far, as it arrived.
+    const std::string& output() const { return output_; }
+
+protected:
+    explicit Terminal(Screen::Encoding encoding, int rows = 25, int cols = 80) : screen_(encoding, rows, cols) {}
+    // Bytes as they arrived, and the part of them that is for the screen.
+    void received(std::string_view raw, std::string_view shown);
+
+    Screen screen_;
+
+private:
+    std::string output_;
+};
+
+// The sysop's terminal: the door runs as a child on a pseudo-terminal (25 x 80 unless asked).
+class Door : public Terminal {
+public:
+    Door(const GameDir& dir, const DoorOptions& options = DoorOptions{});
+    ~Door() override;
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    void send(std::string_view bytes) override;
+    void F1() { send("\x1bOP"); }
+    void F2() { send("\x1bOQ"); }
+    void F7() { send("\x1b[18~"); }
+    void F10() { send("\x1b[21~"); }
+    void AltK() { send("\x1bk"); }
+
+    void pump(int ms) override;
+    // The descriptor pump() reads: the sysop's terminal, or the door's standard error; -1 once hung up.
+    int pollFd() const { return master_; }
 
     // The sysop resizes the terminal (the door gets SIGWINCH when it is its controlling terminal).
     void resize(int rows, int cols);
@@ -160,30 +233,20 @@ public:
     bool terminalModes(struct termios& out) const;
 
     // The child: exit status once it has ended.
-    bool waitExit(double seconds = 30);
-    bool exited() const { return exited_; }
+    bool exited() const override { return exited_; }
     int exitCode() const;  // exit code, or 128 + signal
     pid_t pid() const { return pid_; }
-
-    // Every byte the door has sent so far, and how many.
-    const std::string& output() const { return output_; }
 
     // Moves the door's clock (libfaketime sessions only) to "YYYY-MM-DD HH:MM:SS"; it runs on from there.
     void SetClock(const std::string& when);
 
 private:
-    void feed(const char* data, size_t n);
     void reap(bool block);
 
     int master_ = -1;
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = 0;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    int rows_ = 25, cols_ = 80;
-    TerminalProps props_;
-    std::string output_;
     std::string clockFile_;
 };
 

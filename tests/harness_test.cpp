@@ -37,6 +37,18 @@ TEST(Harness, ReadsGlyphsColoursAndCursorAsAPcConsoleShowsThem) {
     EXPECT_EQ(d.cursor(), std::make_pair(10, 20));
 }
 
+TEST(Harness, ShowsACallersCodePage437AsAPcDoes) {
+    Screen s(Screen::Encoding::Cp437);
+    // Faces and suits (bytes 1 to 6), a box in high bytes, 0x9B and 0x90 (control codes to a
+    // UTF-8 terminal, glyphs on a PC), bright red by bold, then CR LF and a backspace that act.
+    s.write("\x1b[2;5H\x01\x02\x03\x04\x05\x06\xC9\xCD\xBB\x9B\x90\x1b[1;31m\xDB\x1b[0m\r\nA\x08" "B");
+    EXPECT_EQ(s.text(2, 5, 12), std::string("\x01\x02\x03\x04\x05\x06\xC9\xCD\xBB\x9B\x90\xDB"));
+    EXPECT_EQ(s.cell(2, 16).fg, 12);
+    EXPECT_EQ(s.cell(2, 15).fg, 7);
+    EXPECT_EQ(s.text(3, 1, 2), "B ");
+    EXPECT_EQ(s.cursor(), std::make_pair(3, 2));
+}
+
 TEST(Harness, SendsKeysAndCollectsTheExitStatus) {
     GameDir dir;
     Door d(dir, Printing("ready\\n", "read line; echo \"got $line\"; exit 3"));

@@ -127,6 +127,9 @@ void LoadDoorSetup(SessionState& s) {
         s.localMode = false;
         s.baudText = s.dropFileSpeed;
     }
+    // The caller is known from here on: a hang-up while the line opens or the status lines are
+    // drawn is logged with this entry line (DoorStartup builds it again once the screen is ready).
+    s.logInText = BuildLogInText(s);
     if (!s.localMode) OpenCallerLine(s);
 }
 

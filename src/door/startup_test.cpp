@@ -177,6 +177,9 @@ TEST(CommandLine, CallerFromTheBbsComesThroughTheDropFile) {
         EXPECT_EQ(t.s.callerName, "MIRA OKAFOR");
         EXPECT_EQ(t.s.baudText, c.baud);
         EXPECT_EQ(t.s.nodeText, c.node);
+        // The log's entry line is there before the line opens: a hang-up meanwhile is logged with it.
+        EXPECT_EQ(t.s.logInText.rfind(std::string("IN: MIRA OKAFOR 12:00 03-05-2026 ") + c.baud + " ", 0), 0u)
+            << t.s.logInText;
         EXPECT_EQ(t.s.secondsLeft, 45 * 60 - 5);
         EXPECT_EQ(t.s.portText, "2");
         EXPECT_EQ(t.s.irqText, "5");

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "terminal/error_trap.h"
 #include "terminal/line_io.h"
 #include "terminal/output.h"
@@ -71,11 +72,12 @@ void WriteActivityLog(SessionState& s, int reason) {
 namespace {
 
 // A sysop watching the console gets time to read why the door stops before the terminal is
-// given back: up to ten seconds, or until a key.
+// given back: up to ten seconds, or until a key. A BBS that ends the door meanwhile (SIGHUP,
+// SIGTERM) waits for nobody.
 void HoldFailureOnScreen(SessionState& s) {
     constexpr double kHoldSeconds = 10;
     double waited = 0;
-    while (waited < kHoldSeconds && s.keyboard.pollFd() >= 0) {
+    while (waited < kHoldSeconds && s.keyboard.pollFd() >= 0 && !HangupRequested()) {
         if (!s.keyboard.readKey().empty()) return;
         const double before = s.clock.timeOfDay();
         s.clock.waitForInput(kHoldSeconds - waited, {s.keyboard.pollFd()});
