@@ -12,6 +12,7 @@
 #include "editor/player_editor.h"
 #include "game/run_game.h"
 #include "setup/setup_program.h"
+#include "terminal/input.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_view.h"
@@ -73,6 +74,7 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, 
     s.commandLine = commandLine;
     s.runSetup = RunSetup;
     s.runEditor = RunPlayerEditor;
+    s.inputPolicy = &DoorSession();
     s.lineFactory = [&](const LineRequest& r) -> std::unique_ptr<Line> {
         if (r.kind == LineRequest::Kind::StandardIo && s.view) {
             // The caller is on the terminal the sysop's view was painted on: hand it over.

@@ -17,6 +17,7 @@ namespace quill {
 
 class Console;
 class ConsoleView;
+class InputPolicy;
 class Keyboard;
 class Line;
 struct LineRequest;
@@ -51,6 +52,8 @@ struct SessionState {
     // configuration file) and EDIT; both end the program (main hands them in).
     std::function<void(SessionState&)> runSetup;
     std::function<void(SessionState&)> runEditor;
+    // What key reads watch while they wait (the door's session policy); null: keys only.
+    InputPolicy* inputPolicy = nullptr;
 
     // --- identity of the game ---------------------------------------------------------------
     std::string gameName = "Quillon Draw";

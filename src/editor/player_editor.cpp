@@ -256,6 +256,7 @@ void PlayerEditor(SessionState& s) {
 }
 
 void RunPlayerEditor(SessionState& s) {
+    s.inputPolicy = nullptr;  // a sysop's tool: keys only, no caller's limits
     if (!s.view) EndConsoleTool(s, 1, "the player data editor needs the sysop's terminal: start the door with EDIT there");
     PlayerEditor(s);
 }

@@ -205,6 +205,7 @@ void SetupForm(SessionState& s, const std::string& fileName) {
 }
 
 void RunSetup(SessionState& s) {
+    s.inputPolicy = nullptr;  // a sysop's tool: keys only, no caller's limits
     std::string fileName = SetupFileName(s.commandLine, s.baseFileName);
     // A folder named on the command line holds the configuration under its usual name.
     if (!fileName.empty() && fileName.back() != '/' && IsFolder(fileName)) fileName += '/';

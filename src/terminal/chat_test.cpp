@@ -104,6 +104,7 @@ protected:
     void SetUp() override {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.clock.keyboard = &kb;
+        s.inputPolicy = &DoorSession();
         s.gameDir = t.dir.path();
         s.displayMode = 1;
         s.callerName = "JOHN SMITH";

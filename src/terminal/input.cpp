@@ -36,9 +36,32 @@ unsigned char UpperScan(const std::string& key) {
     return scan;
 }
 
+// The door's own policy: the caller's session with its limits and the sysop's keys.
+class DoorSessionPolicy : public InputPolicy {
+public:
+    void watch(SessionState& s) override;
+    bool sysopKey(SessionState& s, unsigned char scan, bool withAltK) override;
+    double untilNextCheck(SessionState& s) override { return UntilNextCheck(s); }
+    void checkCarrier(SessionState& s) override { CheckCarrier(s); }
+};
+
+// Without a policy nothing is watched: a wait lasts until a key, looked at again every few seconds.
+constexpr double kPlainWait = 5;
+
+void Watch(SessionState& s) {
+    if (s.inputPolicy) s.inputPolicy->watch(s);
+}
+bool PolicyKey(SessionState& s, unsigned char scan, bool withAltK) {
+    return s.inputPolicy && s.inputPolicy->sysopKey(s, scan, withAltK);
+}
+void PolicyCarrier(SessionState& s) {
+    if (s.inputPolicy) s.inputPolicy->checkCarrier(s);
+}
+double PolicyWait(SessionState& s) { return s.inputPolicy ? s.inputPolicy->untilNextCheck(s) : kPlainWait; }
+
 // F1, F2, F7 and F10 act in every session; Alt-K too, except during the initial flush.
 // Returns true when the key was one of them.
-bool SysopKey(SessionState& s, unsigned char scan, bool withAltK) {
+bool DoorSessionPolicy::sysopKey(SessionState& s, unsigned char scan, bool withAltK) {
     switch (scan) {
         case scan::F1: AddMinute(s); return true;
         case scan::F2: RemoveMinute(s); return true;
@@ -92,7 +115,33 @@ bool PassesFilter(char key, int filter) {
     EndSession(s);
 }
 
+void DoorSessionPolicy::watch(SessionState& s) {
+    if (!s.localMode) {
+        int32_t idle = NowSeconds(s) - s.lastActivity;
+        if (idle < 0) idle += kDaySeconds;
+        if (idle >= kInactivityLimit) InactivityTimeOut(s);
+    }
+    CheckCarrier(s);
+    UpdateTimeLeft(s, false, false);
+    if (s.warningPending) {
+        int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
+        int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
+        bool visible = s.console.cursorVisible();
+        bool shown = s.atTable;  // away from the table the warning is dropped unseen
+        ShowTimeWarning(s);
+        if (shown) {
+            PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
+            s.console.showCursor(visible);
+        }
+    }
+}
+
 }  // namespace
+
+InputPolicy& DoorSession() {
+    static DoorSessionPolicy policy;  // no state of its own: everything it watches is the session's
+    return policy;
+}
 
 int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(RoundHalfEven(s.clock.timeOfDay())); }
 
@@ -131,7 +180,7 @@ std::string ReadRemoteByte(SessionState& s) {
 void WaitForInput(SessionState& s, double seconds) {
     // A keyboard that has just hung up no longer wakes the wait: the session ends now, not at
     // the next check of the clock.
-    if (s.keyboard.hungUp()) CheckCarrier(s);
+    if (s.keyboard.hungUp()) PolicyCarrier(s);
     Present(s);
     std::vector<int> fds{s.keyboard.pollFd()};
     if (!s.localMode) fds.push_back(s.line->pollFd());
@@ -179,34 +228,17 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
 
     // Keys typed locally before the field opened are dropped; the sysop's keys still act.
     for (std::string key = ReadLocalKey(s); !key.empty(); key = ReadLocalKey(s)) {
-        if (IsTwoByteKey(key) && SysopKey(s, UpperScan(key), false)) callerCursorMoved = true;
+        if (IsTwoByteKey(key) && PolicyKey(s, UpperScan(key), false)) callerCursorMoved = true;
     }
 
     for (;;) {
-        if (!s.localMode) {
-            int32_t idle = NowSeconds(s) - s.lastActivity;
-            if (idle < 0) idle += kDaySeconds;
-            if (idle >= kInactivityLimit) InactivityTimeOut(s);
-        }
-        CheckCarrier(s);
-        UpdateTimeLeft(s, false, false);
-        if (s.warningPending) {
-            int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
-            int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
-            bool visible = s.console.cursorVisible();
-            bool shown = s.atTable;  // away from the table the warning is dropped unseen
-            ShowTimeWarning(s);
-            if (shown) {
-                PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
-                s.console.showCursor(visible);
-            }
-        }
+        Watch(s);
 
         std::string local = ReadLocalKey(s);
         std::string key;
         if (IsTwoByteKey(local)) {
             unsigned char scan = UpperScan(local);
-            if (SysopKey(s, scan, true)) {
+            if (PolicyKey(s, scan, true)) {
                 callerCursorMoved = true;
             } else if (s.localMode) {
                 if (const char* name = CursorKeyName(scan)) {
@@ -221,7 +253,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
         if (key.empty()) {
             // Something was handled this pass: look again at once. Otherwise wait for a key or the
             // next second, when the clock, the time left and the inactivity limit are checked again.
-            if (local.empty()) WaitForInput(s, UntilNextCheck(s));
+            if (local.empty()) WaitForInput(s, PolicyWait(s));
             continue;
         }
 
@@ -238,7 +270,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
                 s.console.gotoRC(fieldRow, cursorCol);
                 s.console.showCursor(true);
                 if (!s.localMode) {
-                    CheckCarrier(s);
+                    PolicyCarrier(s);
                     std::string out = callerCursorMoved ? CursorSequence(fieldRow, cursorCol + 1) : std::string();
                     SendToCaller(s, out + "\b \b");
                     callerCursorMoved = false;
@@ -269,7 +301,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
         s.console.write(key);
         s.console.showCursor(true);
         if (!s.localMode) {
-            CheckCarrier(s);
+            PolicyCarrier(s);
             bool position = echoMode == 1 || callerCursorMoved;
             SendToCaller(s, (position ? CursorSequence(fieldRow, cursorCol) : std::string()) + key);
             callerCursorMoved = false;
@@ -281,7 +313,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
 void FlushInput(SessionState& s) {
     do {
         s.lastInput.clear();
-        CheckCarrier(s);
+        PolicyCarrier(s);
         s.lastInput = ReadLocalKey(s);
         if (!s.localMode) s.lastInput = ReadRemoteByte(s);
     } while (!s.lastInput.empty());

@@ -8,6 +8,28 @@
 
 namespace quill {
 
+// What a session watches while the door waits for keys: the inactivity limit, the carrier, the
+// time left and its warning, and the sysop's function keys. InputField, ReadKey, FlushInput and
+// Pause follow the session's `inputPolicy`; without one they only read keys (the setup program
+// and the player data editor).
+class InputPolicy {
+public:
+    virtual ~InputPolicy() = default;
+    // Before each look for a key; may end the session.
+    virtual void watch(SessionState& s) = 0;
+    // A two-byte key from the local keyboard; true when it was the policy's own.
+    virtual bool sysopKey(SessionState& s, unsigned char scan, bool withAltK) = 0;
+    // How long a wait for a key may last before watch() is due again.
+    virtual double untilNextCheck(SessionState& s) = 0;
+    // Before echoing to the caller, and when a keyboard hangs up; may end the session.
+    virtual void checkCarrier(SessionState& s) = 0;
+};
+
+// The door's policy for a caller's session: a silent remote caller is timed out after 300
+// seconds, a lost carrier or hang-up ends the session, the time left is kept up to date with its
+// warning, and F1, F2, F7, F10 and Alt-K act.
+InputPolicy& DoorSession();
+
 // Character filters of the key read.
 enum KeyFilter { kFilterAny = 0, kFilterAlnum = 1, kFilterAlpha = 2, kFilterDigits = 3 };
 

@@ -234,6 +234,24 @@ TEST_F(InputTest, SysopSendsTheCallerBack) {
     EXPECT_TRUE(t.line.closed_);
 }
 
+// Without the session's policy (the sysop's tools) a field only reads keys: the sysop's function
+// keys are no more than keys, and neither silence nor the time limit ends anything.
+TEST_F(InputTest, WithoutThePolicyAFieldOnlyReadsKeys) {
+    t.makeRemote();
+    s.inputPolicy = nullptr;
+    s.endTime = s.startTime + 60;  // the caller's time runs out long before the key comes
+    const int32_t end = s.endTime;
+    t.keyboard.pressAt(t.clock.absolute() + 1, Key2(scan::F1));
+    t.keyboard.pressAt(t.clock.absolute() + 2, Key2(scan::F10));
+    t.line.receiveAt(t.clock.absolute() + 900, "7\r");
+    InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
+    EXPECT_EQ(s.lastInput, "7");
+    EXPECT_EQ(s.endTime, end);
+    EXPECT_EQ(s.exitReason, 0);
+    EXPECT_FALSE(t.dir.exists("QUILL-DR.LOG"));
+    EXPECT_GT(t.clock.waitCalls, 0);  // it waited for the key rather than spinning
+}
+
 // --- inactivity and the carrier ---------------------------------------------------------------
 
 TEST_F(InputTest, SilenceFromBeforeMidnightEndsFiveMinutesLater) {

@@ -15,6 +15,7 @@
 #include "editor/player_editor.h"
 #include "game/run_game.h"
 #include "setup/setup_program.h"
+#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/text_library.h"
 
@@ -191,6 +192,7 @@ TestSession::TestSession() {
     s.saveRecords = SaveRecords;
     s.runSetup = RunSetup;
     s.runEditor = RunPlayerEditor;
+    s.inputPolicy = &DoorSession();
     s.gameDir = dir.path();
     s.localMode = true;
     s.displayMode = 1;
