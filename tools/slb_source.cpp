@@ -216,4 +216,30 @@ std::string BuildLibrary(const std::map<int, SourceMessage>& messages) {
     return index + texts;
 }
 
+std::string MessageConstantName(std::string_view label) {
+    std::string name = "kMsg";
+    bool upper = true;
+    for (char c : label) {
+        if (c == '-' || c == '_' || c == ' ') {
+            upper = true;
+            continue;
+        }
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        name += c;
+        upper = false;
+    }
+    return name;
+}
+
+std::string MessageNumbersHeader(const std::map<int, SourceMessage>& messages) {
+    std::string out =
+        "// The text library's message numbers, named after their source files in data/messages/.\n"
+        "// Made by slbc at build time: edit the file names, not this header.\n"
+        "#pragma once\n\nnamespace quill {\n\n";
+    for (const auto& [number, message] : messages)
+        out += "constexpr int " + MessageConstantName(message.label) + " = " + std::to_string(number) + ";\n";
+    out += "\n}  // namespace quill\n";
+    return out;
+}
+
 }  // namespace quill

@@ -16,6 +16,12 @@ struct SourceMessage {
 // std::runtime_error with the line number on a bad code.
 std::string CompileMessageSource(std::string_view source);
 
+// The C++ name of a message from its label: "carrier-lost" -> "kMsgCarrierLost".
+std::string MessageConstantName(std::string_view label);
+
+// A header naming every message number: constexpr int kMsgCarrierLost = 21; ...
+std::string MessageNumbersHeader(const std::map<int, SourceMessage>& messages);
+
 // Every NNN-label.txt of `folder`, by number.
 std::map<int, SourceMessage> LoadMessageFolder(const std::string& folder);
 

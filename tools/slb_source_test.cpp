@@ -156,3 +156,20 @@ TEST(SlbSourceTest, TheShippedSourcesCompile) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(MessageNames, FromTheFileLabel) {
+    EXPECT_EQ(MessageConstantName("carrier-lost"), "kMsgCarrierLost");
+    EXPECT_EQ(MessageConstantName("title"), "kMsgTitle");
+    EXPECT_EQ(MessageConstantName("drop-file-type"), "kMsgDropFileType");
+    std::map<int, SourceMessage> messages;
+    messages[21].label = "carrier-lost";
+    messages[1].label = "title";
+    EXPECT_EQ(MessageNumbersHeader(messages).substr(MessageNumbersHeader(messages).find("constexpr")),
+              "constexpr int kMsgTitle = 1;\nconstexpr int kMsgCarrierLost = 21;\n\n}  // namespace quill\n");
+}
+
+}  // namespace
+}  // namespace quill

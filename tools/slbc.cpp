@@ -25,21 +25,40 @@
 
 #include "tools/slb_source.h"
 
+namespace {
+
+// Writes `bytes` beside `path` and renames it over, so a build never sees half a file.
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + tmp);
+    }
+    std::filesystem::rename(tmp, path);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: slbc <message folder> <output.SLB>\n";
+    const bool names = argc == 4 && std::string(argv[1]) == "--names";
+    if (argc != 3 && !names) {
+        std::cerr << "usage: slbc <message folder> <output.SLB>\n"
+                     "       slbc --names <message folder> <message_numbers.h>\n";
         return 2;
     }
     try {
-        auto messages = quill::LoadMessageFolder(argv[1]);
-        std::string image = quill::BuildLibrary(messages);
-        std::string tmp = std::string(argv[2]) + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out.write(image.data(), static_cast<std::streamsize>(image.size()));
-            if (!out) throw std::runtime_error("cannot write " + tmp);
+        if (names) {
+            const std::string header = quill::MessageNumbersHeader(quill::LoadMessageFolder(argv[2]));
+            // An unchanged header keeps its time stamp, so nothing is rebuilt for nothing.
+            std::ifstream old(argv[3], std::ios::binary);
+            std::stringstream was;
+            was << old.rdbuf();
+            if (!old || was.str() != header) WriteWhole(argv[3], header);
+            return 0;
         }
-        std::filesystem::rename(tmp, argv[2]);
+        auto messages = quill::LoadMessageFolder(argv[1]);
+        WriteWhole(argv[2], quill::BuildLibrary(messages));
     } catch (const std::exception& e) {
         std::cerr << "slbc: " << e.what() << "\n";
         return 1;

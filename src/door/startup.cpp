@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "message_numbers.h"
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "common/number.h"
@@ -158,11 +159,11 @@ void DoorStartup(SessionState& s) {
     }
     SetColour(s, 7, 0);
     s.logInText = BuildLogInText(s);
-    ShowMessage(s, 1, true);
+    ShowMessage(s, kMsgTitle, true);
 
     // 12. The limit was cut before midnight: go on or leave.
     if (s.adjMinutes > 0) {
-        ShowMessage(s, 3, false);
+        ShowMessage(s, kMsgTimeCut, false);
         if (AskKey(s, "YN") == 'N') {
             s.exitReason = kExitRefusedTimeAdjustment;
             EndSession(s);
@@ -170,7 +171,7 @@ void DoorStartup(SessionState& s) {
     }
     // 13. and 14. Colour, monochrome or abort; a colour caller just presses a key.
     if (s.displayMode != 1) {
-        ShowMessage(s, 9, false);
+        ShowMessage(s, kMsgDisplayMode, false);
         char key = AskKey(s, "CMA");
         if (key == 'A') {
             s.exitReason = kExitNoAnsi;

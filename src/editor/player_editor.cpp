@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "message_numbers.h"
 #include "common/errors.h"
 #include "common/records.h"
 #include "editor/record_fields.h"
@@ -17,7 +18,6 @@
 namespace quill {
 namespace {
 
-constexpr int kListMessage = 45, kRecordMessage = 47, kLeaveMessage = 51;
 
 constexpr int kListTop = 8, kListBottom = 17, kListRows = kListBottom - kListTop + 1;
 constexpr int kNameCol = 26, kEntryCol = 25, kScrollRight = 56;
@@ -121,7 +121,7 @@ void ShowRecordHelp(Editor& e, int field) {
 
 // The leave question: true to save, false to leave the record as it is.
 bool AskToSave(Editor& e) {
-    ShowConsoleMessage(e.s, kLeaveMessage, false);
+    ShowConsoleMessage(e.s, kMsgEditorLeave, false);
     FlushConsoleKeys(e.s);  // keys typed before the question do not answer it
     for (;;) {
         const int key = WaitConsoleKey(e.s);
@@ -151,7 +151,7 @@ void EditRecord(Editor& e, int number) {
         return;
     }
 
-    ShowConsoleMessage(s, kRecordMessage, true);
+    ShowConsoleMessage(s, kMsgEditorRecord, true);
     for (int field = 1; field <= kRecordFieldCount; ++field) ShowValue(e, field, texts[static_cast<size_t>(field - 1)]);
     int field = 1;
     for (;;) {
@@ -204,7 +204,7 @@ void ShowEntry(Editor& e, int row, const std::string& name, uint8_t attr) {
 void ListScreen(Editor& e) {
     SessionState& s = e.s;
     const std::vector<std::string> names = ReadNames(e);
-    ShowConsoleMessage(s, kListMessage, true);
+    ShowConsoleMessage(s, kMsgEditorList, true);
     for (int i = 0; i < std::min(e.recordCount, kListRows); ++i)
         PutConsoleText(s, kListTop + i, kNameCol, names[static_cast<size_t>(i)], kEntryAttr);
     int selected = 1, row = kListTop;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "message_numbers.h"
 #include "common/calendar.h"
 #include "common/cp437.h"
 #include "common/text.h"
@@ -60,7 +61,7 @@ int daysInMonth(SessionState& s) {
 void ShowEndOfDayNotice(SessionState& s) {
     SetColour(s, 16, 0);
     PrintAt(s, "", 1, 1, kKeep, kKeep, 0);
-    ShowMessage(s, 44, false);
+    ShowMessage(s, kMsgEndOfDay, false);
     if (s.player.extraDaysToday >= s.extraDaysPerDay)
         PrintAt(s, "And Used All Extra Days", 10, 30, 3, 0, 0);
     else
@@ -71,7 +72,7 @@ void ShowEndOfDayNotice(SessionState& s) {
 }
 
 void ShowCalendar(SessionState& s, bool playAhead) {
-    ShowMessage(s, 53, true);
+    ShowMessage(s, kMsgCalendar, true);
     s.atTable = false;
     DrawCalendar(s, playAhead);
 }

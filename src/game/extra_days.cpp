@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "common/text.h"
 #include "common/number.h"
@@ -60,7 +61,7 @@ void TakeDay(SessionState& s, int d) {
     p.handsPlayed = 0;
     p.handsLeft = s.handsPerDay;
     SavePlayer(s);
-    ShowMessage(s, 27, true);
+    ShowMessage(s, kMsgTable, true);
     s.templateShown = true;
 }
 

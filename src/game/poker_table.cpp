@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "message_numbers.h"
 #include "common/text.h"
 #include "game/deck.h"
 #include "game/hand_evaluation.h"
@@ -113,10 +114,10 @@ bool DealAndSettle(SessionState& s) {
     ShowBankroll(s);
 
     ClearRightEdge(s, 5, 14);
-    ShowMessage(s, 59, false);
+    ShowMessage(s, kMsgHandFrame, false);
     for (int position = 1; position <= 5; ++position) DrawCard(s, position, 4, 35 + 6 * position);
     ClearRightEdge(s, 16, 22);
-    ShowMessage(s, 54, false);
+    ShowMessage(s, kMsgWinBox, false);
 
     s.handScore = ScoreHand(s);
     ShowHandName(s, NameHand(s, s.handScore));
@@ -136,7 +137,7 @@ void PlayDay(SessionState& s) {
         switch (stage) {
             case Stage::SetUp:
                 if (s.templateShown) s.templateShown = false;
-                else ShowMessage(s, 27, true);
+                else ShowMessage(s, kMsgTable, true);
                 ShowDateLine(s);
                 ShowDaysPlayed(s);
                 ShowBankroll(s);

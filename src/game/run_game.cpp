@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "message_numbers.h"
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "common/text.h"
@@ -93,7 +94,7 @@ void MainMenu(SessionState& s) {
     for (;;) {
         s.pollAfterOutput = true;
         s.abortKeys = "1234A";
-        ShowMessage(s, 25, true);
+        ShowMessage(s, kMsgMainMenu, true);
         s.pollAfterOutput = false;
         // The key that stopped the drawing (or the last one polled) is the first choice.
         std::string key = UpperCase(s.lastInput);
@@ -123,7 +124,7 @@ void MainMenu(SessionState& s) {
 }
 
 void ConfirmMenuQuit(SessionState& s) {
-    ShowMessage(s, 35, false);
+    ShowMessage(s, kMsgQuit, false);
     for (;;) {
         ReadKey(s, kFilterAlpha);
         const std::string key = UpperCase(s.lastInput);
@@ -138,7 +139,7 @@ void ConfirmMenuQuit(SessionState& s) {
 
 void EndOfPlay(SessionState& s) {
     s.atTable = false;
-    ShowMessage(s, 41, false);
+    ShowMessage(s, kMsgScoreOffer, false);
     for (;;) {
         ReadKey(s, kFilterAlnum);
         const std::string key = UpperCase(s.lastInput);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -33,7 +34,6 @@ namespace quill {
 namespace {
 
 constexpr int64_t kRecordSize = static_cast<int64_t>(PlayerRecord::kSize);
-constexpr int16_t kPlayingElsewhereMessage = 60;
 // A session that is ending (saving, writing the bulletins and the log) still holds its caller's
 // lock for a moment after the caller has gone: a call on another node waits that long.
 constexpr int kCallerLockWaits = 10;
@@ -73,7 +73,7 @@ bool LockCaller(SessionState& s, const std::string& key) {
 
 // Nothing of the caller's record has been read or written: the other node's session keeps it.
 [[noreturn]] void EndPlayingElsewhere(SessionState& s) {
-    ShowMessage(s, kPlayingElsewhereMessage, true);
+    ShowMessage(s, kMsgPlayingElsewhere, true);
     Pause(s, 5, true);
     s.exitReason = kExitPlayingElsewhere;
     EndSession(s);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "message_numbers.h"
 #include "common/errors.h"
 #include "common/records.h"
 #include "platform/console.h"
@@ -18,7 +19,6 @@
 namespace quill {
 namespace {
 
-constexpr int kFormMessage = 56;
 
 constexpr uint8_t kFieldAttr = 0x50;    // black on magenta
 constexpr uint8_t kEditAttr = 0x70;     // black on light grey
@@ -167,7 +167,7 @@ void SetupForm(SessionState& s, const std::string& fileName) {
     f.path = fileName.empty() || fileName[0] == '/' ? FindFileIgnoringCase("", fileName)
                                                     : FindFileIgnoringCase(s.gameDir, fileName);
     s.console.showCursor(false);
-    ShowConsoleMessage(s, kFormMessage, false);
+    ShowConsoleMessage(s, kMsgSetupForm, false);
     if (s.files.exists(f.path)) {
         Load(f);
     } else {

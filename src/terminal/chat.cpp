@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "message_numbers.h"
 #include "platform/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -91,7 +92,7 @@ void SysopChat(SessionState& s) {
         for (int c = kLeft; c <= kRight; ++c)
             saved[static_cast<size_t>((r - kTop) * kWidth + (c - kLeft))] = ReadScreenCell(s, r, c);
 
-    ShowMessage(s, 22, false);
+    ShowMessage(s, kMsgChat, false);
     PrintAt(s, "", 12, kFirstCol, 11, 0, 0);
     s.console.gotoRC(7, kFirstCol);
     s.console.showCursor(true);

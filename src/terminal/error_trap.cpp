@@ -1,5 +1,6 @@
 #include "terminal/error_trap.h"
 
+#include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "terminal/text_library.h"
 #include "platform/clock.h"
@@ -45,12 +46,12 @@ std::string ErrorText(int errorNumber) {
 
 int StartupStageMessage(int stage) {
     switch (stage) {
-        case 1: return 10;
-        case 2: return 13;
-        case 3: return 15;
-        case 4: return 16;
-        case 8: return 17;
-        case 10: return 11;
+        case 1: return kMsgCommandLine;
+        case 2: return kMsgConfigFile;
+        case 3: return kMsgDropFileMissing;
+        case 4: return kMsgDropFileRead;
+        case 8: return kMsgLineStart;
+        case 10: return kMsgDropFileType;
         default: return 0;
     }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "message_numbers.h"
 #include "common/errors.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -100,7 +101,7 @@ void ScrollBlock(SessionState& s, int top, int left, int bottom, int right, int 
 
 void ShowHelp(SessionState& s, int textColour) {
     s.atTable = false;
-    ShowMessage(s, 18, true);
+    ShowMessage(s, kMsgHelpFrame, true);
     const std::vector<std::string> lines = SplitLines(ReadGameFile(s, s.GameFile(".HPS")));
 
     int lineCount = 0;
@@ -121,14 +122,14 @@ void ShowHelp(SessionState& s, int textColour) {
 
         if (lineCount == kPageLines) {
             lineCount = 0;
-            ShowMessage(s, 19, false);
+            ShowMessage(s, kMsgHelpMore, false);
             ReadKey(s, kFilterAlnum);
             if (IsKey(s.lastInput, 'A')) return;
             ClearToLineEnd(s, kFirstTextRow, 1, kLastTextRow);
             ClearToLineEnd(s, kPromptRow, 1, kPromptRow);
         }
     }
-    ShowMessage(s, 20, false);
+    ShowMessage(s, kMsgHelpEnd, false);
     ReadKey(s, kFilterAlnum);
     ClearToLineEnd(s, kPromptRow, kEndPromptColumn, kPromptRow);
 }

@@ -1,5 +1,6 @@
 #include "terminal/output.h"
 
+#include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "common/number.h"
 #include "platform/console.h"
@@ -164,7 +165,7 @@ void CheckCarrier(SessionState& s) {
     if (s.sessionEnding || s.errorReported) return;
     s.exitReason = kExitCarrierDropped;
     s.console.setWindow(1, 25);
-    ShowMessage(s, 21, true);
+    ShowMessage(s, kMsgCarrierLost, true);
     EndSession(s);
 }
 

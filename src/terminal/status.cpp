@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "platform/console.h"
 #include "terminal/input.h"
@@ -91,7 +92,7 @@ void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
     if (s.secondsLeft <= 0) {
         s.exitReason = kExitTimeLimit;
         if (s.doorPhase == 2) {
-            ShowMessage(s, 23, true);
+            ShowMessage(s, kMsgTimeUp, true);
             s.exitReason = kExitTimeLimit;
             EndSession(s);
         }
