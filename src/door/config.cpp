@@ -94,7 +94,6 @@ double SettingNumber(const std::string& text) {
 
 }  // namespace
 
-
 std::vector<std::string> SplitConfigLines(const std::string& text, size_t count) {
     LineCollector lines(count);
     lines.feed(text.data(), text.size());
@@ -185,7 +184,7 @@ void DeriveGameSettings(SessionState& s, const std::string& line12, const std::s
 }
 
 void ReadGameSettings(SessionState& s) {
-    ShareMode share = s.multiNode ? ShareMode::DenyNone : ShareMode::None;
+    ShareMode share = NodeShare(s.multiNode, ShareMode::DenyNone);
     std::vector<std::string> lines = WithShareRetry(s, [&] {
         auto file = s.files.open(s.GameFile(".CFG"), OpenMode::Read, share);
         return ReadLines(*file, 14);

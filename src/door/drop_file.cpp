@@ -250,7 +250,7 @@ DropFileCaller InterpretDropFile(DropFileFormat format, const std::vector<std::s
 }
 
 void ReadDropFile(SessionState& s) {
-    const ShareMode share = s.multiNode ? ShareMode::DenyNone : ShareMode::None;
+    const ShareMode share = NodeShare(s.multiNode, ShareMode::DenyNone);
     // The file is closed again before any line is looked at.
     const std::vector<std::string> lines = WithShareRetry(s, [&] {
         auto file = s.files.open(s.dropFilePath, OpenMode::Read, share);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "common/colours.h"
+#include "common/day_time.h"
 #include "message_numbers.h"
 #include "common/errors.h"
 #include "common/exit_reason.h"
@@ -54,10 +56,10 @@ void SetTimeLimit(SessionState& s, int minutes) {
     if (minutes > 99) minutes = 99;
     s.secondsLeft = minutes * 60 - 5;
     double now = s.clock.timeOfDay();
-    double toMidnight = RoundHalfEven(86400.0 - now - 5.0);
+    double toMidnight = RoundHalfEven(kDaySeconds - now - 5.0);
     if (toMidnight < s.secondsLeft && s.multiNode) {
-        s.adjMinutes = static_cast<int32_t>(RoundHalfEven((86400.0 - s.clock.timeOfDay() - 5.0) / 60.0));
-        s.secondsLeft = static_cast<int32_t>(RoundHalfEven(86400.0 - s.clock.timeOfDay() - 5.0));
+        s.adjMinutes = static_cast<int32_t>(RoundHalfEven((kDaySeconds - s.clock.timeOfDay() - 5.0) / 60.0));
+        s.secondsLeft = static_cast<int32_t>(RoundHalfEven(kDaySeconds - s.clock.timeOfDay() - 5.0));
         s.endTime = 86395;
     } else {
         s.adjMinutes = 0;
@@ -149,7 +151,7 @@ void DoorStartup(SessionState& s) {
     LoadDoorSetup(s);
     if (s.localMode) s.displayMode = s.localMonitor;
     if (!s.multiNode) s.adjMinutes = 0;
-    if (s.ripCaller) PrintHere(s, "!|w0000270N02|1K|#|#|#\r", -1, -1);
+    if (s.ripCaller) PrintHere(s, "!|w0000270N02|1K|#|#|#\r", kKeepColour, kKeepColour);
 
     // 8. to 11.
     DrawStatusLines(s);
@@ -157,7 +159,7 @@ void DoorStartup(SessionState& s) {
         s.keyboardIndicator = false;
         ToggleKeyboardIndicator(s);
     }
-    SetColour(s, 7, 0);
+    SetColour(s, kLightGrey, kBlack);
     s.logInText = BuildLogInText(s);
     ShowMessage(s, kMsgTitle, true);
 
@@ -179,11 +181,11 @@ void DoorStartup(SessionState& s) {
         }
         s.displayMode = key == 'C' ? 1 : 2;
     } else if (s.adjMinutes == 0) {
-        PrintAt(s, "* ", 23, 26, 14, -1, 0);
-        PrintHere(s, "Press ", 15, -1);
-        PrintHere(s, "Any Key ", 14, -1);
-        PrintHere(s, "to continue", 15, -1);
-        PrintHere(s, " *", 14, -1);
+        PrintAt(s, "* ", 23, 26, kYellow, kKeepColour, 0);
+        PrintHere(s, "Press ", kWhite, kKeepColour);
+        PrintHere(s, "Any Key ", kYellow, kKeepColour);
+        PrintHere(s, "to continue", kWhite, kKeepColour);
+        PrintHere(s, " *", kYellow, kKeepColour);
         ReadKey(s, kFilterAny);
     }
 

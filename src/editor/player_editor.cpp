@@ -18,7 +18,6 @@
 namespace quill {
 namespace {
 
-
 constexpr int kListTop = 8, kListBottom = 17, kListRows = kListBottom - kListTop + 1;
 constexpr int kNameCol = 26, kEntryCol = 25, kScrollRight = 56;
 constexpr uint8_t kEntryAttr = 0x07;     // light grey on black
@@ -44,7 +43,7 @@ struct Editor {
     bool insert = false;  // the keyboard's Insert state
 };
 
-ShareMode ReadShare(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+ShareMode ReadShare(const SessionState& s) { return NodeShare(s.multiNode, ShareMode::DenyNone); }
 
 int64_t Offset(int number) { return static_cast<int64_t>(number - 1) * static_cast<int64_t>(kRecordSize); }
 
@@ -85,7 +84,7 @@ WriteOutcome WriteIfUnchanged(Editor& e, int number, const std::string& loaded, 
     try {
         return WithShareRetry(s, [&] {
             if (!s.files.exists(e.path)) return WriteOutcome::Changed;
-            auto file = s.files.open(e.path, OpenMode::ReadWrite, s.multiNode ? ShareMode::Exclusive : ShareMode::None);
+            auto file = s.files.open(e.path, OpenMode::ReadWrite, NodeShare(s.multiNode, ShareMode::Exclusive));
             std::string now(kRecordSize, '\0');
             now.resize(file->readAt(Offset(number), now.data(), now.size()));
             if (now != loaded) return WriteOutcome::Changed;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/calendar.h"
 #include "common/cp437.h"
@@ -17,38 +18,36 @@
 namespace quill {
 namespace {
 
-constexpr int kKeep = -1;  // colour left as it is
-
 std::string Box(std::string_view utf8) { return Utf8ToCp437(utf8); }
 
 void DrawFrame(SessionState& s) {
-    PrintAt(s, "Sun   Mon   Tue   Wed   Thu   Fri   Sat", 4, 21, 15, 0, 0);
-    PrintAt(s, Box("╔═════╤═════╤═════╤═════╤═════╤═════╤═════╗"), 5, 19, 2, 0, 0);
-    PrintAt(s, Box("╓───╢     │     │     │     │     │     │     ╟───╖"), 6, 15, kKeep, kKeep, 0);
-    PrintAt(s, Box("║   ╟─────┼─────┼─────┼─────┼─────┼─────┼─────╢   ║"), 7, 15, kKeep, kKeep, 0);
-    PrintAt(s, Box("║   ║     │     │     │     │     │     │     ║   ║"), 8, 15, kKeep, kKeep, 0);
+    PrintAt(s, "Sun   Mon   Tue   Wed   Thu   Fri   Sat", 4, 21, kWhite, kBlack, 0);
+    PrintAt(s, Box("╔═════╤═════╤═════╤═════╤═════╤═════╤═════╗"), 5, 19, kGreen, kBlack, 0);
+    PrintAt(s, Box("╓───╢     │     │     │     │     │     │     ╟───╖"), 6, 15, kKeepColour, kKeepColour, 0);
+    PrintAt(s, Box("║   ╟─────┼─────┼─────┼─────┼─────┼─────┼─────╢   ║"), 7, 15, kKeepColour, kKeepColour, 0);
+    PrintAt(s, Box("║   ║     │     │     │     │     │     │     ║   ║"), 8, 15, kKeepColour, kKeepColour, 0);
     const std::string rule = Box("║   ╟─────┼─────┼─────┼─────┼─────┼─────┼─────╢ ");
     const std::string cells = Box("║   ║     │     │     │     │     │     │     ║ ");
     const std::string border = Box("║");
     const char* const status[6] = {"S ", "T ", "A ", "T ", "U ", "S "};
     for (int row = 9; row <= 14; ++row) {
-        PrintAt(s, row % 2 == 1 ? rule : cells, row, 15, kKeep, kKeep, 0);
-        PrintAt(s, status[row - 9], row, 63, 15, kKeep, 0);
-        PrintAt(s, border, row, 65, 2, kKeep, 0);
+        PrintAt(s, row % 2 == 1 ? rule : cells, row, 15, kKeepColour, kKeepColour, 0);
+        PrintAt(s, status[row - 9], row, 63, kWhite, kKeepColour, 0);
+        PrintAt(s, border, row, 65, kGreen, kKeepColour, 0);
     }
-    PrintAt(s, Box("║   ╟─────┼─────┴─────┴─────┴─────┴─────┴─────╢   ║"), 15, 15, kKeep, kKeep, 0);
-    PrintAt(s, Box("║   ║     │"), 16, 15, kKeep, kKeep, 0);
+    PrintAt(s, Box("║   ╟─────┼─────┴─────┴─────┴─────┴─────┴─────╢   ║"), 15, 15, kKeepColour, kKeepColour, 0);
+    PrintAt(s, Box("║   ║     │"), 16, 15, kKeepColour, kKeepColour, 0);
     const std::pair<const char*, int> legend[10] = {{" O", 12},       {"=", 15},     {"Playable", 3}, {" X", 12},
                                                     {"=", 15},        {"Played", 3}, {" U", 12},      {"=", 15},
                                                     {"Unplayable", 3}, {"  ║   ║", 2}};
-    PrintAt(s, "", 16, 26, kKeep, kKeep, 0);
-    for (const auto& [text, colour] : legend) PrintHere(s, Box(text), colour, kKeep);
-    PrintAt(s, Box("║   ╟─────┘"), 17, 15, kKeep, kKeep, 0);
-    PrintAt(s, "  ## ", 17, 26, 15, kKeep, 0);
-    PrintHere(s, "Make-Up Days Allowed Per Day  ", 3, kKeep);
-    PrintHere(s, Box("║   ║"), 2, kKeep);
-    PrintAt(s, Box("║   ║                                         ║   ║"), 18, 15, kKeep, kKeep, 0);
-    PrintAt(s, Box("╚═══╩═════════════════════════════════════════╩═══╝"), 19, 15, kKeep, kKeep, 0);
+    PrintAt(s, "", 16, 26, kKeepColour, kKeepColour, 0);
+    for (const auto& [text, colour] : legend) PrintHere(s, Box(text), colour, kKeepColour);
+    PrintAt(s, Box("║   ╟─────┘"), 17, 15, kKeepColour, kKeepColour, 0);
+    PrintAt(s, "  ## ", 17, 26, kWhite, kKeepColour, 0);
+    PrintHere(s, "Make-Up Days Allowed Per Day  ", kCyan, kKeepColour);
+    PrintHere(s, Box("║   ║"), kGreen, kKeepColour);
+    PrintAt(s, Box("║   ║                                         ║   ║"), 18, 15, kKeepColour, kKeepColour, 0);
+    PrintAt(s, Box("╚═══╩═════════════════════════════════════════╩═══╝"), 19, 15, kKeepColour, kKeepColour, 0);
 }
 
 }  // namespace
@@ -59,13 +58,13 @@ int daysInMonth(SessionState& s) {
 }
 
 void ShowEndOfDayNotice(SessionState& s) {
-    SetColour(s, 16, 0);
-    PrintAt(s, "", 1, 1, kKeep, kKeep, 0);
+    SetColour(s, kClearScreen, kBlack);
+    PrintAt(s, "", 1, 1, kKeepColour, kKeepColour, 0);
     ShowMessage(s, kMsgEndOfDay, false);
     if (s.player.extraDaysToday >= s.extraDaysPerDay)
-        PrintAt(s, "And Used All Extra Days", 10, 30, 3, 0, 0);
+        PrintAt(s, "And Used All Extra Days", 10, 30, kCyan, kBlack, 0);
     else
-        PrintAt(s, "And Have No Extra Days To Play", 10, 23, 3, 0, 0);
+        PrintAt(s, "And Have No Extra Days To Play", 10, 23, kCyan, kBlack, 0);
     Pause(s, 5, true);
     s.exitReason = 2;
     EndSession(s);
@@ -89,7 +88,7 @@ void DrawCalendar(SessionState& s, bool playAhead) {
     const size_t len = name.size();
     const int top = len <= 3 ? 10 : len <= 5 ? 9 : len <= 8 ? 8 : 7;
     for (size_t i = 0; i < len; ++i)
-        PrintAt(s, name.substr(i, 1), top + 1 + static_cast<int>(i), 17, 15, 0, 0);
+        PrintAt(s, name.substr(i, 1), top + 1 + static_cast<int>(i), 17, kWhite, kBlack, 0);
 
     // Extra days allowed per day, two digits over the legend's "##".
     int allowed = s.extraDaysPerDay;
@@ -97,7 +96,7 @@ void DrawCalendar(SessionState& s, bool playAhead) {
                         : allowed >= 0 && allowed <= 99 ? std::to_string(allowed)
                         : allowed < 0 && allowed > -10 ? std::to_string(allowed)
                                                        : std::string(allowed < 0 ? "-9" : "99");
-    PrintAt(s, count, 17, 28, kKeep, kKeep, 0);
+    PrintAt(s, count, 17, 28, kKeepColour, kKeepColour, 0);
 
     int row = 6, col = firstColumn;
     for (int d = 1; d <= lastDay; ++d) {
@@ -110,8 +109,8 @@ void DrawCalendar(SessionState& s, bool playAhead) {
         // first week row, which stays empty in such a month.
         int showRow = row == 16 && col > 20 ? 6 : row;
         std::string number = d < 10 ? " " + std::to_string(d) : std::to_string(d);
-        PrintAt(s, number, showRow, col, d == s.todayDay ? 7 : 15, 0, 0);
-        PrintHere(s, std::string(" ") + mark, markColour, kKeep);
+        PrintAt(s, number, showRow, col, d == s.todayDay ? 7 : 15, kBlack, 0);
+        PrintHere(s, std::string(" ") + mark, markColour, kKeepColour);
         col += 6;
         if (col > 56) {
             col = 20;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "common/text.h"
@@ -18,19 +19,17 @@
 namespace quill {
 namespace {
 
-constexpr int kKeep = -1;  // colour left as it is
-
 // Asks whether the caller wants an extra day; true for "Y", false for "N". Other keys are ignored.
 bool AskForExtraDay(SessionState& s, bool makeUp) {
     if (makeUp)
-        PrintAt(s, "Make-Up Missed Days?", 18, 24, 12, 0, 0);
+        PrintAt(s, "Make-Up Missed Days?", 18, 24, kLightRed, kBlack, 0);
     else
-        PrintAt(s, "Play Days Ahead?", 18, 26, 12, 0, 0);
-    PrintHere(s, " [", 15, kKeep);
-    PrintHere(s, "Y", 12, kKeep);
-    PrintHere(s, "]es / [", 15, kKeep);
-    PrintHere(s, "N", 12, kKeep);
-    PrintHere(s, "]o", 15, kKeep);
+        PrintAt(s, "Play Days Ahead?", 18, 26, kLightRed, kBlack, 0);
+    PrintHere(s, " [", kWhite, kKeepColour);
+    PrintHere(s, "Y", kLightRed, kKeepColour);
+    PrintHere(s, "]es / [", kWhite, kKeepColour);
+    PrintHere(s, "N", kLightRed, kKeepColour);
+    PrintHere(s, "]o", kWhite, kKeepColour);
     for (;;) {
         ReadKey(s, kFilterAny);
         const std::string& key = s.lastInput;
@@ -87,9 +86,9 @@ ExtraDayOutcome OfferExtraDay(SessionState& s) {
         return ExtraDayOutcome::EndOfPlay;
     }
 
-    PrintAt(s, std::string(40, ' '), 18, 20, kKeep, 0, 0);
-    PrintAt(s, makeUp ? "Make-Up Day. " : "Play Ahead Day.", 18, 22, 12, 0, 0);
-    PrintAt(s, "Enter Day Number:", 18, 40, 12, kKeep, 0);
+    PrintAt(s, std::string(40, ' '), 18, 20, kKeepColour, kBlack, 0);
+    PrintAt(s, makeUp ? "Make-Up Day. " : "Play Ahead Day.", 18, 22, kLightRed, kBlack, 0);
+    PrintAt(s, "Enter Day Number:", 18, 40, kLightRed, kKeepColour, 0);
 
     const int highest = makeUp ? s.todayDay : daysInMonth(s);
     for (;;) {
@@ -100,7 +99,7 @@ ExtraDayOutcome OfferExtraDay(SessionState& s) {
             TakeDay(s, d);
             return ExtraDayOutcome::PlayDay;
         }
-        PrintAt(s, "  ", 18, 58, kKeep, 0, 0);
+        PrintAt(s, "  ", 18, 58, kKeepColour, kBlack, 0);
     }
 }
 

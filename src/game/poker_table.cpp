@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/text.h"
 #include "game/deck.h"
@@ -19,8 +20,6 @@
 
 namespace quill {
 namespace {
-
-constexpr int kUnchanged = -1;
 
 struct BetLevel {
     int16_t size;
@@ -64,12 +63,12 @@ void ChangeBet(SessionState& s, bool raise) {
 
 // A bankroll that was lost in an earlier session is refilled when the table is opened.
 void RefillBankroll(SessionState& s) {
-    PrintAt(s, "You ", 20, 5, 3, 0, 0);
-    PrintHere(s, "Bankrupted ", 15, kUnchanged);
-    PrintHere(s, "Last Time", 3, kUnchanged);
-    PrintAt(s, "You Will Be Given ", 22, 2, kUnchanged, kUnchanged, 0);
-    PrintHere(s, "500 ", 15, kUnchanged);
-    PrintHere(s, "Today.", 3, kUnchanged);
+    PrintAt(s, "You ", 20, 5, kCyan, kBlack, 0);
+    PrintHere(s, "Bankrupted ", kWhite, kKeepColour);
+    PrintHere(s, "Last Time", kCyan, kKeepColour);
+    PrintAt(s, "You Will Be Given ", 22, 2, kKeepColour, kKeepColour, 0);
+    PrintHere(s, "500 ", kWhite, kKeepColour);
+    PrintHere(s, "Today.", kCyan, kKeepColour);
     s.player.monthlyScore = Currency::fromWhole(500);
     Pause(s, 3, true);
     ShowBankroll(s);
@@ -87,15 +86,15 @@ bool PrepareNextHand(SessionState& s) {
         return true;
     }
     if (solvent) {
-        PrintAt(s, "Game Finished.", 19, 1, 12, 0, 0);
-        PrintHere(s, " Press Any Key...", kUnchanged, kUnchanged);
+        PrintAt(s, "Game Finished.", 19, 1, kLightRed, kBlack, 0);
+        PrintHere(s, " Press Any Key...", kKeepColour, kKeepColour);
         ReadKey(s, kFilterAlnum);
         return false;
     }
     s.player.handsLeft = 0;
-    PrintAt(s, "Game Finished.", 19, 3, 12, 0, 0);
-    PrintAt(s, " You've Bankrupted!", 20, 1, 14, 0, 0);
-    PrintAt(s, " Press Any Key...", 21, 2, 12, 0, 0);
+    PrintAt(s, "Game Finished.", 19, 3, kLightRed, kBlack, 0);
+    PrintAt(s, " You've Bankrupted!", 20, 1, kYellow, kBlack, 0);
+    PrintAt(s, " Press Any Key...", 21, 2, kLightRed, kBlack, 0);
     ReadKey(s, kFilterAlnum);
     EndOfPlay(s);
 }
@@ -103,9 +102,9 @@ bool PrepareNextHand(SessionState& s) {
 // Deals, scores and pays the prepared hand; false when the bankroll does not cover the bet.
 bool DealAndSettle(SessionState& s) {
     if (s.player.monthlyScore < s.bet) {
-        PrintAt(s, "You don't have enough money", 20, 2, 14, 0, 0);
-        PrintAt(s, "to bet this amount. Please", 21, 2, 14, 0, 0);
-        PrintAt(s, "select a lower amount.", 22, 2, 14, 0, 0);
+        PrintAt(s, "You don't have enough money", 20, 2, kYellow, kBlack, 0);
+        PrintAt(s, "to bet this amount. Please", 21, 2, kYellow, kBlack, 0);
+        PrintAt(s, "select a lower amount.", 22, 2, kYellow, kBlack, 0);
         Pause(s, 3, true);
         ClearMessageArea(s);
         return false;
@@ -211,10 +210,10 @@ void PlayTable(SessionState& s) {
 }
 
 void QuitPrompt(SessionState& s) {
-    PrintHere(s, "", kUnchanged, 0);
-    PrintAt(s, "Quit Game [ ]es / [ ]o", 23, 43, 3, 0, 0);
-    PrintAt(s, "Y", 23, 54, 15, 0, 0);
-    PrintAt(s, "N", 23, 62, 15, 0, 0);
+    PrintHere(s, "", kKeepColour, kBlack);
+    PrintAt(s, "Quit Game [ ]es / [ ]o", 23, 43, kCyan, kBlack, 0);
+    PrintAt(s, "Y", 23, 54, kWhite, kBlack, 0);
+    PrintAt(s, "N", 23, 62, kWhite, kBlack, 0);
     for (;;) {
         ReadKey(s, kFilterAlnum);
         const std::string key = UpperCase(s.lastInput);
@@ -224,7 +223,7 @@ void QuitPrompt(SessionState& s) {
         }
         if (key == "N") break;
     }
-    PrintAt(s, std::string(22, ' '), 23, 43, 0, 6, 0);
+    PrintAt(s, std::string(22, ' '), 23, 43, kBlack, kBrown, 0);
 }
 
 }  // namespace quill

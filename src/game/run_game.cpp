@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/errors.h"
 #include "common/exit_reason.h"
@@ -29,14 +30,12 @@
 namespace quill {
 namespace {
 
-void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
-
 // The calendar that follows clears the screen: a notice before it stands this long, or until a
 // key, so that the caller can read it.
 constexpr double kNoticeSeconds = 3;
 
 [[noreturn]] void NoticeThenOffer(SessionState& s, const char* notice, int col) {
-    PrintAt(s, notice, 2, col, 3, 0, 0);
+    PrintAt(s, notice, 2, col, kCyan, kBlack, 0);
     Pause(s, kNoticeSeconds, true);
     if (OfferExtraDay(s) == ExtraDayOutcome::PlayDay) PlayTable(s);
     EndOfPlay(s);

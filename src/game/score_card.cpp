@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/colours.h"
 #include "common/errors.h"
 #include "platform/files.h"
 #include "records/player_file.h"
@@ -24,7 +25,6 @@
 namespace quill {
 namespace {
 
-constexpr int kKeep = -1;  // colour left as it is
 constexpr int kPageSize = 10;
 constexpr int kFirstListRow = 10;
 constexpr int kPromptRow = 21;
@@ -88,7 +88,7 @@ std::vector<Entry> ReadStandings(SessionState& s) {
         std::vector<Entry> entries;
         std::unique_ptr<File> f;
         try {
-            f = s.files.open(s.GameFile(".DAT"), OpenMode::Read, s.multiNode ? ShareMode::DenyNone : ShareMode::None);
+            f = s.files.open(s.GameFile(".DAT"), OpenMode::Read, NodeShare(s.multiNode, ShareMode::DenyNone));
         } catch (const RunTimeError& e) {
             if (e.number == kErrFileNotFound) return entries;  // nobody has played this month
             throw;
@@ -144,48 +144,48 @@ void ChampionLine(SessionState& s, int row, const char* title, size_t extra, con
                   Currency score) {
     const std::string name = Trimmed(ShownText(storedName));
     const std::string scoreText = ScoreText(score);
-    PrintAt(s, title, row, CentredColumn(name.size() + scoreText.size() + extra), 14, kKeep, 0);
-    PrintHere(s, "is ", 12, kKeep);
-    PrintHere(s, name, 11, kKeep);
-    PrintHere(s, " with ", 12, kKeep);
-    PrintHere(s, scoreText, 11, kKeep);
+    PrintAt(s, title, row, CentredColumn(name.size() + scoreText.size() + extra), kYellow, kKeepColour, 0);
+    PrintHere(s, "is ", kLightRed, kKeepColour);
+    PrintHere(s, name, kLightCyan, kKeepColour);
+    PrintHere(s, " with ", kLightRed, kKeepColour);
+    PrintHere(s, scoreText, kLightCyan, kKeepColour);
 }
 
 void DrawHeadings(SessionState& s) {
-    PrintAt(s, "- Quillon Draw Score Card -", 1, 22, 15, kKeep, 0);
-    PrintAt(s, std::string(78, kUpperHalfBlock), 2, 2, 2, kKeep, 0);
+    PrintAt(s, "- Quillon Draw Score Card -", 1, 22, kWhite, kKeepColour, 0);
+    PrintAt(s, std::string(78, kUpperHalfBlock), 2, 2, kGreen, kKeepColour, 0);
     ChampionLine(s, 3, "All Time Champion ", 27, s.champion.allTimeName, s.champion.allTimeScore);
-    PrintAt(s, std::string(70, kSingleRule), 4, 5, 2, kKeep, 0);
+    PrintAt(s, std::string(70, kSingleRule), 4, 5, kGreen, kKeepColour, 0);
     ChampionLine(s, 5, "Last Months Champion ", 30, s.champion.lastMonthName, s.champion.lastMonthScore);
-    PrintAt(s, std::string(78, kDoubleRule), 6, 2, 2, kKeep, 0);
-    PrintAt(s, "Rank     Player's                Total    Last    Days       Times    ", 7, 2, 3, kKeep, 0);
-    PrintAt(s, " ##       Name                   Score   Played  Played      Bankrupt ", 8, 2, 3, kKeep, 0);
-    PrintAt(s, std::string(78, kDoubleRule), 9, 2, 2, kKeep, 0);
-    PrintAt(s, std::string(78, kUpperHalfBlock), 20, 2, 2, kKeep, 0);
+    PrintAt(s, std::string(78, kDoubleRule), 6, 2, kGreen, kKeepColour, 0);
+    PrintAt(s, "Rank     Player's                Total    Last    Days       Times    ", 7, 2, kCyan, kKeepColour, 0);
+    PrintAt(s, " ##       Name                   Score   Played  Played      Bankrupt ", 8, 2, kCyan, kKeepColour, 0);
+    PrintAt(s, std::string(78, kDoubleRule), 9, 2, kGreen, kKeepColour, 0);
+    PrintAt(s, std::string(78, kUpperHalfBlock), 20, 2, kGreen, kKeepColour, 0);
 }
 
 void DrawEntry(SessionState& s, int row, size_t rank, const PlayerRecord& p) {
     std::string rankText = std::to_string(rank) + ". ";
     if (rank < 10) rankText.insert(0, " ");
-    PrintAt(s, rankText, row, 2, 15, kKeep, 0);
-    PrintHere(s, ShownText(PadText(p.name, 21)), 11, kKeep);
-    PrintHere(s, RightAligned(ScoreText(p.monthlyScore), 14), 15, kKeep);
-    PrintHere(s, RightAligned(DayOrdinal(s, p.lastPlayed), 7), 12, kKeep);
-    PrintHere(s, RightAligned(std::to_string(p.daysPlayed), 7), 14, kKeep);
+    PrintAt(s, rankText, row, 2, kWhite, kKeepColour, 0);
+    PrintHere(s, ShownText(PadText(p.name, 21)), kLightCyan, kKeepColour);
+    PrintHere(s, RightAligned(ScoreText(p.monthlyScore), 14), kWhite, kKeepColour);
+    PrintHere(s, RightAligned(DayOrdinal(s, p.lastPlayed), 7), kLightRed, kKeepColour);
+    PrintHere(s, RightAligned(std::to_string(p.daysPlayed), 7), kYellow, kKeepColour);
 }
 
 const std::string kErase(28, ' ');
 
 // The pause after a full page; false when the caller leaves the card.
 bool NextPage(SessionState& s) {
-    PrintAt(s, "*** ", kPromptRow, kPromptColumn, 12, kKeep, 0);
-    PrintHere(s, "[ ]ontinue   [ ]bort ", 15, kKeep);
-    PrintHere(s, "***", 12, kKeep);
-    PrintAt(s, "C", kPromptRow, 31, 12, kKeep, 0);
-    PrintAt(s, "A", kPromptRow, 44, 12, kKeep, 0);
+    PrintAt(s, "*** ", kPromptRow, kPromptColumn, kLightRed, kKeepColour, 0);
+    PrintHere(s, "[ ]ontinue   [ ]bort ", kWhite, kKeepColour);
+    PrintHere(s, "***", kLightRed, kKeepColour);
+    PrintAt(s, "C", kPromptRow, 31, kLightRed, kKeepColour, 0);
+    PrintAt(s, "A", kPromptRow, 44, kLightRed, kKeepColour, 0);
     ReadKey(s, kFilterAny);
     if (s.lastInput == "A" || s.lastInput == "a") return false;
-    PrintAt(s, kErase, kPromptRow, kPromptColumn, kKeep, kKeep, 0);
+    PrintAt(s, kErase, kPromptRow, kPromptColumn, kKeepColour, kKeepColour, 0);
     ClearToLineEnd(s, kFirstListRow, 1, kFirstListRow + kPageSize - 1);
     return true;
 }
@@ -194,7 +194,7 @@ bool NextPage(SessionState& s) {
 
 void ShowScoreCard(SessionState& s, bool saveFirst) {
     if (saveFirst) SavePlayer(s);
-    SetColour(s, 16, 0);
+    SetColour(s, kClearScreen, kBlack);
     DrawHeadings(s);
 
     std::vector<Entry> entries = ReadStandings(s);
@@ -211,9 +211,9 @@ void ShowScoreCard(SessionState& s, bool saveFirst) {
         }
     }
 
-    PrintAt(s, "Press any key to continue...", kPromptRow, kPromptColumn, 15, kKeep, 0);
+    PrintAt(s, "Press any key to continue...", kPromptRow, kPromptColumn, kWhite, kKeepColour, 0);
     ReadKey(s, kFilterAny);
-    PrintAt(s, kErase, kPromptRow, kPromptColumn, kKeep, kKeep, 0);
+    PrintAt(s, kErase, kPromptRow, kPromptColumn, kKeepColour, kKeepColour, 0);
 }
 
 }  // namespace quill

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/colours.h"
 #include "common/number.h"
 #include "platform/console.h"
 #include "terminal/formatting.h"
@@ -11,8 +12,6 @@
 
 namespace quill {
 namespace {
-
-constexpr int kUnchanged = -1;
 
 // Two digits with a leading zero below 10; larger numbers as they are.
 std::string TwoDigits(int n) {
@@ -58,43 +57,43 @@ void ReverseOnMonochromeConsole(SessionState& s, int column, size_t length) {
 void ShowDateLine(SessionState& s) {
     int16_t month = 0;
     std::string text = MonthName(s, month) + " " + OrdinalText(s, s.playDay) + " ";
-    PrintAt(s, text, 4, 15, 15, kUnchanged, 0);
+    PrintAt(s, text, 4, 15, kWhite, kKeepColour, 0);
 }
 
 void ShowDaysPlayed(SessionState& s) {
-    PrintAt(s, std::to_string(s.player.daysPlayed), 5, 17, kUnchanged, kUnchanged, 0);
+    PrintAt(s, std::to_string(s.player.daysPlayed), 5, 17, kKeepColour, kKeepColour, 0);
 }
 
 void ShowHandCounter(SessionState& s) {
-    PrintAt(s, TwoDigits(s.player.handsPlayed), 6, 17, 15, 0, 0);
-    PrintAt(s, "OF", 6, 20, 14, 0, 0);
-    PrintAt(s, TwoDigits(s.handsPerDay), 6, 23, 15, kUnchanged, 0);
+    PrintAt(s, TwoDigits(s.player.handsPlayed), 6, 17, kWhite, kBlack, 0);
+    PrintAt(s, "OF", 6, 20, kYellow, kBlack, 0);
+    PrintAt(s, TwoDigits(s.handsPerDay), 6, 23, kWhite, kKeepColour, 0);
 }
 
 void ShowBankroll(SessionState& s) {
     std::string text = GroupThousands(s.player.monthlyScore.text());
     if (text.size() < 15) text.insert(0, 15 - text.size(), ' ');
-    PrintAt(s, text, 8, 11, 0, 7, 0);
+    PrintAt(s, text, 8, 11, kBlack, kLightGrey, 0);
 }
 
 void ShowBet(SessionState& s, bool highlighted) {
     const std::string amount = std::to_string(s.betSize);
     if (!highlighted) {
-        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kBetColour, 0, 0);
+        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kBetColour, kBlack, 0);
     } else if (MonochromeCaller(s)) {
-        PrintAt(s, " ", kBetRow, s.betColumn - 1, kBetColour, 0, 0);
-        PrintHere(s, amount, 0, 7);
+        PrintAt(s, " ", kBetRow, s.betColumn - 1, kBetColour, kBlack, 0);
+        PrintHere(s, amount, kBlack, kLightGrey);
     } else {
-        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kSelectedBetColour, 0, 0);
+        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kSelectedBetColour, kBlack, 0);
         ReverseOnMonochromeConsole(s, s.betColumn, amount.size());
     }
 }
 
 void ShowFirstBet(SessionState& s) {
     if (MonochromeCaller(s)) {
-        PrintAt(s, "1", kBetRow, kFirstBetColumn, 0, 7, 0);
+        PrintAt(s, "1", kBetRow, kFirstBetColumn, kBlack, kLightGrey, 0);
     } else {
-        PrintAt(s, "1", kBetRow, kFirstBetColumn, kSelectedBetColour, 0, 0);
+        PrintAt(s, "1", kBetRow, kFirstBetColumn, kSelectedBetColour, kBlack, 0);
         ReverseOnMonochromeConsole(s, kFirstBetColumn, 1);
     }
 }
@@ -102,35 +101,35 @@ void ShowFirstBet(SessionState& s) {
 void DrawCard(SessionState& s, int position, int row, int col) {
     const Card& card = s.deck[position];
     if (card.rank == 0) {
-        PrintAt(s, "=====", row, col, 4, 7, 0);
-        PrintAt(s, "JOKER", row + 1, col, 0, 7, 0);
-        PrintAt(s, "=====", row + 2, col, 4, 7, 0);
+        PrintAt(s, "=====", row, col, kRed, kLightGrey, 0);
+        PrintAt(s, "JOKER", row + 1, col, kBlack, kLightGrey, 0);
+        PrintAt(s, "=====", row + 2, col, kRed, kLightGrey, 0);
         return;
     }
     const char label = CardLabel(card.rank);
     const char suit = static_cast<char>(card.suit);
-    PrintAt(s, std::string{label, suit, ' ', ' ', ' '}, row, col, card.colour, 7, 0);
-    PrintAt(s, std::string{' ', ' ', suit, ' ', ' '}, row + 1, col, card.colour, 7, 0);
-    PrintAt(s, std::string{' ', ' ', ' ', suit, label}, row + 2, col, card.colour, 7, 0);
+    PrintAt(s, std::string{label, suit, ' ', ' ', ' '}, row, col, card.colour, kLightGrey, 0);
+    PrintAt(s, std::string{' ', ' ', suit, ' ', ' '}, row + 1, col, card.colour, kLightGrey, 0);
+    PrintAt(s, std::string{' ', ' ', ' ', suit, label}, row + 2, col, card.colour, kLightGrey, 0);
 }
 
 void ShowHandName(SessionState& s, const std::string& name) {
-    PrintAt(s, std::string(30, ' '), 1, 40, 0, 0, 0);
-    PrintAt(s, name, 1, CentredColumn(name.size(), 10), 14, 0, 0);
+    PrintAt(s, std::string(30, ' '), 1, 40, kBlack, kBlack, 0);
+    PrintAt(s, name, 1, CentredColumn(name.size(), 10), kYellow, kBlack, 0);
 }
 
 void ShowWin(SessionState& s, Currency amount) {
     std::string text = " " + amount.text();
-    PrintAt(s, std::string(9, ' '), 21, 50, 0, 0, 0);
-    PrintAt(s, text, 21, CentredColumn(text.size(), 12), 14, 0, 0);
+    PrintAt(s, std::string(9, ' '), 21, 50, kBlack, kBlack, 0);
+    PrintAt(s, text, 21, CentredColumn(text.size(), 12), kYellow, kBlack, 0);
 }
 
 void ClearMessageArea(SessionState& s) {
-    for (int row = 18; row <= 23; ++row) PrintAt(s, std::string(32, ' '), row, 1, kUnchanged, 0, 0);
+    for (int row = 18; row <= 23; ++row) PrintAt(s, std::string(32, ' '), row, 1, kKeepColour, kBlack, 0);
 }
 
 void ClearRightEdge(SessionState& s, int firstRow, int lastRow) {
-    for (int row = firstRow; row <= lastRow; ++row) PrintAt(s, "   ", row, 77, 0, 0, 0);
+    for (int row = firstRow; row <= lastRow; ++row) PrintAt(s, "   ", row, 77, kBlack, kBlack, 0);
 }
 
 }  // namespace quill

@@ -23,6 +23,10 @@ enum class ShareMode {
     Exclusive,  // others may neither read nor write (write lock)
 };
 
+// The share mode of an open: `share` in multi-node operation; a single node takes no locks, as a
+// DOS machine without file sharing.
+inline ShareMode NodeShare(bool multiNode, ShareMode share) { return multiNode ? share : ShareMode::None; }
+
 class File {
 public:
     virtual ~File() = default;

@@ -450,7 +450,6 @@ TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
     EXPECT_EQ(watched.modes.size(), 3u);
 }
 
-
 // A clock that tells the test each time the door waits.
 class WatchedClock : public testing::FakeClock {
 public:

@@ -19,7 +19,6 @@
 namespace quill {
 namespace {
 
-
 constexpr uint8_t kFieldAttr = 0x50;    // black on magenta
 constexpr uint8_t kEditAttr = 0x70;     // black on light grey
 constexpr uint8_t kHelpAttr = 0x07;     // light grey on black

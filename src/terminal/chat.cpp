@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "platform/console.h"
 #include "terminal/input.h"
@@ -38,7 +39,7 @@ void PutKey(SessionState& s, Area& a, char key) {
         ++a.row;
     }
     if (a.row > a.last) {
-        for (int r = a.first; r <= a.last; ++r) PrintAt(s, std::string(kBlankWidth, ' '), r, kFirstCol, -1, 0, 0);
+        for (int r = a.first; r <= a.last; ++r) PrintAt(s, std::string(kBlankWidth, ' '), r, kFirstCol, kKeepColour, kBlack, 0);
         a.row = a.first;
         a.col = kFirstCol;
     }
@@ -93,7 +94,7 @@ void SysopChat(SessionState& s) {
             saved[static_cast<size_t>((r - kTop) * kWidth + (c - kLeft))] = ReadScreenCell(s, r, c);
 
     ShowMessage(s, kMsgChat, false);
-    PrintAt(s, "", 12, kFirstCol, 11, 0, 0);
+    PrintAt(s, "", 12, kFirstCol, kLightCyan, kBlack, 0);
     s.console.gotoRC(7, kFirstCol);
     s.console.showCursor(true);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/day_time.h"
 #include "common/errors.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -56,8 +57,7 @@ void ConsolePause(SessionState& s, double seconds, bool interruptible) {
         const double wait = left < kLongestWait ? left : kLongestWait;
         s.clock.waitForInput(wait, interruptible ? std::vector<int>{s.keyboard.pollFd()} : std::vector<int>{});
         const double now = s.clock.timeOfDay();
-        double passed = now - before;
-        if (passed < 0) passed += 86400.0;  // midnight went by
+        double passed = SecondsSince(before, now);
         // A clock set back or far ahead must not make the pause endless or skip it: count at most
         // the time asked for.
         if (passed > wait + 1.0) passed = wait;

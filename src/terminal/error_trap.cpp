@@ -1,5 +1,6 @@
 #include "terminal/error_trap.h"
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "terminal/text_library.h"
@@ -78,7 +79,7 @@ void StartupFailure(SessionState& s) {
         s.failureNote = StartupFailureNote(s);
     }
     try {
-        SetColour(s, 7, 0);
+        SetColour(s, kLightGrey, kBlack);
         s.console.clearWindow();
         s.pollAfterOutput = false;  // no key cuts a fatal message short
         s.endAfterMessage = true;
@@ -115,11 +116,11 @@ void ReportRunTimeError(SessionState& s, int errorNumber) {
             s.localMode = true;
             s.exitReason = kExitCarrierDropped;  // keeps the carrier check from starting the session end
         }
-        for (int i = 0; i < 23; ++i) PrintAt(s, "", -1, -1, 0, 0, 1);
-        PrintAt(s, ErrorText(errorNumber), -1, -1, 15, 0, 1);
-        PrintAt(s, "Please notify SYSOP of program failure in " + s.gameName, -1, -1, 15, 0, 1);
+        for (int i = 0; i < 23; ++i) PrintAt(s, "", -1, -1, kBlack, kBlack, 1);
+        PrintAt(s, ErrorText(errorNumber), -1, -1, kWhite, kBlack, 1);
+        PrintAt(s, "Please notify SYSOP of program failure in " + s.gameName, -1, -1, kWhite, kBlack, 1);
         std::string line = ErrorLogLine(s, errorNumber);
-        ShareMode share = s.multiNode ? ShareMode::DenyNone : ShareMode::None;
+        ShareMode share = NodeShare(s.multiNode, ShareMode::DenyNone);
         WithShareRetry(s, [&] {
             auto log = s.files.open(s.GameFile(".ERR"), OpenMode::Append, share);
             log->append(line.data(), line.size());

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/errors.h"
 #include "platform/console.h"
@@ -30,7 +31,7 @@ constexpr double kWipeStepSeconds = 65536.0 / 1193182.0;
 constexpr double kArtPauseSeconds = 5;
 constexpr int kWipeAttribute = 7;
 
-ShareMode ReadShare(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+ShareMode ReadShare(const SessionState& s) { return NodeShare(s.multiNode, ShareMode::DenyNone); }
 
 // The whole file in one open-read-close sequence (refused shared access retried).
 std::string ReadGameFile(SessionState& s, const std::string& path) {
@@ -118,7 +119,7 @@ void ShowHelp(SessionState& s, int textColour) {
         // Nothing may reach past column 80: the line would wrap onto the next one.
         const size_t room = static_cast<size_t>(81 - column);
         if (text.size() > room) text.resize(room);
-        PrintAt(s, text, lineCount + kFirstTextRow - 1, column, textColour, -1, 0);
+        PrintAt(s, text, lineCount + kFirstTextRow - 1, column, textColour, kKeepColour, 0);
 
         if (lineCount == kPageLines) {
             lineCount = 0;
@@ -142,7 +143,7 @@ void ShowTitleArt(SessionState& s) {
     const std::string path = s.GameFile(extension);
     if (!s.files.exists(path)) return;
 
-    PrintAt(s, "", 1, 1, 16, 0, 0);
+    ClearScreen(s);
     std::string art;
     try {
         art = ReadGameFile(s, path);

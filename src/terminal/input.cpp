@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/colours.h"
+#include "common/day_time.h"
 #include "common/exit_reason.h"
 #include "common/number.h"
 #include "platform/clock.h"
@@ -26,7 +28,6 @@ namespace quill {
 namespace {
 
 constexpr int32_t kInactivityLimit = 300;  // seconds without a key from the caller
-constexpr int32_t kDaySeconds = 86400;
 
 bool IsTwoByteKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 
@@ -107,18 +108,17 @@ bool PassesFilter(char key, int filter) {
 }
 
 [[noreturn]] void InactivityTimeOut(SessionState& s) {
-    PrintAt(s, "", 1, 1, 16, 0, 0);
-    PrintAt(s, "No input in ", 1, 1, 15, -1, 0);
-    PrintHere(s, "5", 4, -1);
-    PrintHere(s, " minutes! ", 15, -1);
+    ClearScreen(s);
+    PrintAt(s, "No input in ", 1, 1, kWhite, kKeepColour, 0);
+    PrintHere(s, "5", kRed, kKeepColour);
+    PrintHere(s, " minutes! ", kWhite, kKeepColour);
     s.exitReason = kExitNoInput;
     EndSession(s);
 }
 
 void DoorSessionPolicy::watch(SessionState& s) {
     if (!s.localMode) {
-        int32_t idle = NowSeconds(s) - s.lastActivity;
-        if (idle < 0) idle += kDaySeconds;
+        const int32_t idle = SecondsSince(s.lastActivity, NowSeconds(s));
         if (idle >= kInactivityLimit) InactivityTimeOut(s);
     }
     CheckCarrier(s);
@@ -158,8 +158,7 @@ double UntilNextCheck(SessionState& s) {
     wait = std::min(wait, kLongestSleep);
     // A silent caller is timed out after 300 seconds.
     if (!s.localMode) {
-        int32_t idle = now - s.lastActivity;
-        if (idle < 0) idle += 86400;
+        const int32_t idle = SecondsSince(s.lastActivity, now);
         wait = std::min(wait, std::max<int32_t>(1, 300 - idle));
         // A line without a descriptor to watch cannot wake the wait when its carrier drops:
         // look at it every second instead.
@@ -203,7 +202,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
     if (!text.empty() && row > 0) {
         std::string shown(text);
         if (shown.size() < maxLen) shown.append(maxLen - shown.size(), ' ');
-        PrintAt(s, shown, row, col, -1, -1, 0);
+        PrintAt(s, shown, row, col, kKeepColour, kKeepColour, 0);
         typed.assign(text);
         defaultShown = true;
         int after = col + static_cast<int>(typed.size());
@@ -211,11 +210,11 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
         s.console.showCursor(true);
         SendToCaller(s, CursorSequence(row, after));
     } else if (!text.empty()) {
-        PrintHere(s, text, -1, -1);
+        PrintHere(s, text, kKeepColour, kKeepColour);
         fieldRow = s.console.cursorRow();
         fieldCol = s.console.cursorCol();
     } else if (lineField) {
-        PrintAt(s, std::string(maxLen, ' '), fieldRow, fieldCol, -1, -1, 0);
+        PrintAt(s, std::string(maxLen, ' '), fieldRow, fieldCol, kKeepColour, kKeepColour, 0);
         s.console.gotoRC(fieldRow, fieldCol);
         s.console.showCursor(true);
         SendToCaller(s, CursorSequence(fieldRow, fieldCol));

@@ -1,5 +1,6 @@
 #include "terminal/output.h"
 
+#include "common/colours.h"
 #include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "common/number.h"
@@ -35,6 +36,8 @@ void SendToCaller(SessionState& s, std::string_view bytes) {
 void Present(SessionState& s) {
     if (s.view) s.view->refresh();
 }
+
+void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, kClearScreen, kBlack, 0); }
 
 void SetColour(SessionState& s, int fg, int bg) {
     // A monochrome caller sees grey, bright white and black only. A dark colour on the grey

@@ -10,6 +10,8 @@ namespace quill {
 
 void SetColour(SessionState& s, int fg, int bg);
 void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int lineEnd);
+// Clears the screen on both sides and homes the cursor (grey on black).
+void ClearScreen(SessionState& s);
 inline void PrintHere(SessionState& s, std::string_view text, int fg, int bg) { PrintAt(s, text, -1, -1, fg, bg, 0); }
 void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow);
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/colours.h"
+#include "common/day_time.h"
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "common/text.h"
@@ -15,12 +17,6 @@
 #include "terminal/output.h"
 
 namespace quill {
-namespace {
-
-void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, 16, 0, 0); }
-
-}  // namespace
-
 std::string ClockText(double secondsOfDay, bool withSeconds) {
     long t = static_cast<long>(std::floor(secondsOfDay));
     t %= 86400;
@@ -39,21 +35,21 @@ void EndSession(SessionState& s) {
     if (saves) {
         // A dropped carrier has just cleared the screen for its own message.
         if (reason != kExitCarrierDropped) ClearScreen(s);
-        PrintAt(s, "Updating ", 1, 1, 14, 0, 0);
-        PrintHere(s, "Records", 15, -1);
-        PrintHere(s, " & ", 14, -1);
-        PrintHere(s, "Bulletins", 15, -1);
-        PrintHere(s, ".....", 12, -1);
+        PrintAt(s, "Updating ", 1, 1, kYellow, kBlack, 0);
+        PrintHere(s, "Records", kWhite, kKeepColour);
+        PrintHere(s, " & ", kYellow, kKeepColour);
+        PrintHere(s, "Bulletins", kWhite, kKeepColour);
+        PrintHere(s, ".....", kLightRed, kKeepColour);
         if (s.saveRecords) s.saveRecords(s);
     } else {
         ClearScreen(s);
     }
-    PrintAt(s, "Closing the ", 3, 1, 14, 0, 0);
-    PrintHere(s, s.config.bbsSoftware, 12, -1);
-    PrintHere(s, " Door and Returning to ", 14, -1);
-    PrintHere(s, s.config.bbsName, 15, -1);
-    PrintHere(s, "...", 14, -1);
-    PrintAt(s, "Please Wait...", 5, 1, 7, -1, 0);
+    PrintAt(s, "Closing the ", 3, 1, kYellow, kBlack, 0);
+    PrintHere(s, s.config.bbsSoftware, kLightRed, kKeepColour);
+    PrintHere(s, " Door and Returning to ", kYellow, kKeepColour);
+    PrintHere(s, s.config.bbsName, kWhite, kKeepColour);
+    PrintHere(s, "...", kYellow, kKeepColour);
+    PrintAt(s, "Please Wait...", 5, 1, kLightGrey, kKeepColour, 0);
     WriteActivityLog(s, s.exitReason);
     ExitProgram(s);
 }
@@ -62,7 +58,7 @@ void WriteActivityLog(SessionState& s, int reason) {
     if (UpperCase(s.config.keepLog) != "LOG") return;
     std::string entry = std::string(58, '=') + "\r\n" + s.logInText + "\r\n" + "OUT: " +
                         ClockText(s.clock.timeOfDay(), false) + " " + ExitReasonText(reason) + "\r\n";
-    ShareMode share = s.multiNode ? ShareMode::DenyWrite : ShareMode::None;
+    ShareMode share = NodeShare(s.multiNode, ShareMode::DenyWrite);
     WithShareRetry(s, [&] {
         auto log = s.files.open(s.GameFile(".LOG"), OpenMode::Append, share);
         log->append(entry.data(), entry.size());
@@ -81,8 +77,7 @@ void HoldFailureOnScreen(SessionState& s) {
         if (!s.keyboard.readKey().empty()) return;
         const double before = s.clock.timeOfDay();
         s.clock.waitForInput(kHoldSeconds - waited, {s.keyboard.pollFd()});
-        double step = s.clock.timeOfDay() - before;
-        if (step < 0) step += 86400;
+        const double step = SecondsSince(before, s.clock.timeOfDay());
         waited += step > 0 ? step : 0.05;
     }
 }

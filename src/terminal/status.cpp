@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/colours.h"
+#include "common/day_time.h"
 #include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "platform/console.h"
@@ -20,7 +22,6 @@ namespace quill {
 namespace {
 
 constexpr uint8_t kStatusAttr = 0x70;  // black on grey
-constexpr int32_t kDaySeconds = 86400;
 constexpr int kNameColumns = 19;
 
 void WriteStatus(SessionState& s, int row, int col, std::string_view text) {
@@ -149,14 +150,14 @@ void RemoveMinute(SessionState& s) {
 void ShowTimeWarning(SessionState& s) {
     s.warningPending = false;
     if (!s.atTable) return;
-    PrintAt(s, "Warning ! ", 23, 43, 12, 0, 0);
-    PrintHere(s, "\a", -1, -1);
-    PrintHere(s, std::to_string(s.minutesLeft), 15, -1);
-    PrintHere(s, "\a", -1, -1);
-    PrintHere(s, " Minutes Remaining", 3, -1);
-    PrintHere(s, "\a", -1, -1);
+    PrintAt(s, "Warning ! ", 23, 43, kLightRed, kBlack, 0);
+    PrintHere(s, "\a", kKeepColour, kKeepColour);
+    PrintHere(s, std::to_string(s.minutesLeft), kWhite, kKeepColour);
+    PrintHere(s, "\a", kKeepColour, kKeepColour);
+    PrintHere(s, " Minutes Remaining", kCyan, kKeepColour);
+    PrintHere(s, "\a", kKeepColour, kKeepColour);
     Pause(s, 3, true);
-    PrintAt(s, std::string(29, ' '), 23, 43, 0, 6, 0);
+    PrintAt(s, std::string(29, ' '), 23, 43, kBlack, kBrown, 0);
 }
 
 void ToggleKeyboardIndicator(SessionState& s) {
@@ -166,9 +167,9 @@ void ToggleKeyboardIndicator(SessionState& s) {
 }
 
 void ForceBackToBBS(SessionState& s) {
-    PrintAt(s, "* ", 12, 24, 14, 0, 0);
-    PrintHere(s, "Sysop Forcing You Back To BBS", 15, -1);
-    PrintHere(s, " *", 14, -1);
+    PrintAt(s, "* ", 12, 24, kYellow, kBlack, 0);
+    PrintHere(s, "Sysop Forcing You Back To BBS", kWhite, kKeepColour);
+    PrintHere(s, " *", kYellow, kKeepColour);
     // No file is held open between accesses, so there is nothing to close here.
     s.console.setAttribute(7);
     Present(s);

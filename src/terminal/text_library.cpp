@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "common/colours.h"
 #include "common/errors.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -101,7 +102,7 @@ std::string ReadLibraryText(SessionState& s, int number) {
     if (number < 1) throw RunTimeError(kErrLibraryBadNumber, "text library: message number below 1");
     return WithShareRetry(s, [&]() -> std::string {
         auto file = s.files.open(s.GameFile(".SLB"), OpenMode::Read,
-                                 s.multiNode ? ShareMode::DenyNone : ShareMode::None);
+                                 NodeShare(s.multiNode, ShareMode::DenyNone));
         const int64_t size = file->size();
         const int64_t at = (static_cast<int64_t>(number) - 1) * static_cast<int64_t>(kLibraryEntrySize);
         std::array<unsigned char, kLibraryEntrySize> entry{};
@@ -154,18 +155,18 @@ std::string MacroFieldText(const SessionState& s, std::string_view field) {
 void ShowMessage(SessionState& s, int number, bool clearFirst) {
     // Read and check everything first: a damaged library shows nothing of the message.
     const std::vector<Step> steps = ParseMessage(ReadLibraryText(s, number));
-    if (clearFirst) PrintAt(s, "", 1, 1, 16, 0, 0);
+    if (clearFirst) ClearScreen(s);
     for (const Step& st : steps) {
         switch (st.kind) {
-            case Step::Run: PrintHere(s, st.text, -1, -1); break;
+            case Step::Run: PrintHere(s, st.text, kKeepColour, kKeepColour); break;
             case Step::Check:
                 if (AbortRequested(s)) return;
                 break;
-            case Step::Foreground: SetColour(s, st.a, -1); break;
-            case Step::Background: SetColour(s, -1, st.a); break;
-            case Step::Jump: PrintHere(s, std::string("\x1bJ") + std::to_string(st.a), -1, -1); break;
-            case Step::Position: PrintAt(s, "", st.a, st.b, -1, -1, 0); break;
-            case Step::Field: PrintHere(s, MacroFieldText(s, st.text), -1, -1); break;
+            case Step::Foreground: SetColour(s, st.a, kKeepColour); break;
+            case Step::Background: SetColour(s, kKeepColour, st.a); break;
+            case Step::Jump: PrintHere(s, std::string("\x1bJ") + std::to_string(st.a), kKeepColour, kKeepColour); break;
+            case Step::Position: PrintAt(s, "", st.a, st.b, kKeepColour, kKeepColour, 0); break;
+            case Step::Field: PrintHere(s, MacroFieldText(s, st.text), kKeepColour, kKeepColour); break;
         }
     }
     if (s.endAfterMessage) {
