@@ -42,10 +42,10 @@ constexpr int16_t kBankruptcyClass = 9;
 
 }  // namespace
 
-int16_t ScoreHand(const SessionState& s) {
+int16_t Evaluate(const Deck& deck, const Hand& hand) {
     int R[6];
-    for (int k = 1; k <= 5; ++k) R[k] = s.hand[k].rank;
-    auto suitOf = [&](int k) { return s.deck[s.hand[k].position].suit; };
+    for (int k = 1; k <= 5; ++k) R[k] = hand[k].rank;
+    auto suitOf = [&](int k) { return deck[hand[k].position].suit; };
 
     bool flush = true;
     for (int k = 2; k <= 5; ++k)
@@ -108,39 +108,30 @@ int16_t ScoreHand(const SessionState& s) {
     return static_cast<int16_t>(R[1]);
 }
 
-std::string NameHand(SessionState& s, int16_t handScore) {
-    int highest = s.hand[1].rank;
+HandName NameOf(const Hand& hand, int16_t handScore) {
+    int highest = hand[1].rank;
     std::string high = HighCardName(highest);
 
     // Five jokers: the only hand whose highest card is a joker. It is the house's bankruptcy hand.
-    if (highest == 0) {
-        s.handRank = kBankruptcyClass;
-        return high;
-    }
+    if (highest == 0) return {high, kBankruptcyClass};
 
     if (handScore == 20000) {
-        s.handRank = 1;
-        return high + " High Straight Flush";
+        return {high + " High Straight Flush", 1};
     }
     if (handScore >= 19000 && handScore <= 19999) {
-        s.handRank = 2;
-        return "Four Of A Kind";
+        return {"Four Of A Kind", 2};
     }
     if (handScore >= 18000 && handScore <= 18999) {
-        s.handRank = 3;
-        return "Full House";
+        return {"Full House", 3};
     }
     if (handScore == 17000) {
-        s.handRank = 4;
-        return high + " High Flush";
+        return {high + " High Flush", 4};
     }
     if (handScore == 16000) {
-        s.handRank = 5;
-        return high + " High Straight";
+        return {high + " High Straight", 5};
     }
     if (handScore >= 15000 && handScore <= 15999) {
-        s.handRank = 6;
-        return "Three Of A Kind";
+        return {"Three Of A Kind", 6};
     }
     if (handScore >= 15 && handScore <= 14999) {
         // The pair ranks are read back from the score's digits.
@@ -148,25 +139,34 @@ std::string NameHand(SessionState& s, int16_t handScore) {
         size_t lead = (handScore < 1000 || (handScore >= 2000 && handScore <= 9999)) ? 1 : 2;
         int A = std::stoi(digits.substr(0, lead));
         int B = std::stoi(digits.substr(digits.size() - 2));
-        s.handRank = 0;
-        if (A > 1) s.handRank = 8;
-        if (B > 1) s.handRank = 7;
+        int16_t rank = 0;
+        if (A > 1) rank = 8;
+        if (B > 1) rank = 7;
         std::string name = std::string("A Pair Of ") + PairWord(A);
         if (B >= 2 && B <= 13) name += std::string(" & ") + PairWord(B);
-        return name;
+        return {name, rank};
     }
-    s.handRank = 0;
-    if (high.rfind("BANK", 0) == 0) return high;
-    return high + " High";
+    if (high.rfind("BANK", 0) == 0) return {high, 0};
+    return {high + " High", 0};
+}
+
+int16_t ScoreHand(const SessionState& s) { return Evaluate(s.deck, s.hand); }
+
+std::string NameHand(SessionState& s, int16_t handScore) {
+    HandName n = NameOf(s.hand, handScore);
+    s.handRank = n.rank;
+    return n.text;
+}
+
+Currency PayoutFor(int16_t handRank, Currency bet) {
+    if (handRank < 0 || handRank > 9 || handRank == kBankruptcyClass) return Currency{};
+    return bet * kMultiple[static_cast<size_t>(handRank)];
 }
 
 Currency Payout(SessionState& s, int16_t handRank, Currency bet) {
-    if (handRank == kBankruptcyClass) {
-        s.player.monthlyScore = Currency{};
-        return Currency{};
-    }
-    if (handRank < 0 || handRank > 9) return Currency{};
-    return bet * kMultiple[static_cast<size_t>(handRank)];
+    // The bankruptcy hand empties the bankroll before it pays nothing.
+    if (handRank == kBankruptcyClass) s.player.monthlyScore = Currency{};
+    return PayoutFor(handRank, bet);
 }
 
 }  // namespace quill
