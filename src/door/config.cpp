@@ -120,11 +120,10 @@ bool SubstituteEnvironment(std::string& value, bool wholeValue, std::string& fou
     return true;
 }
 
-bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines) {
-    DoorConfig& c = s.config;
+DoorConfig ParseConfig(const std::vector<std::string>& lines) {
+    DoorConfig c;
     c.commPort = TrimBlanks(lines.at(0));
     c.multiNodeText = UpperCase(TrimBlanks(lines.at(1)));
-    s.multiNode = c.multiNodeText == "Y";
     c.bbsName = TrimBlanks(lines.at(2));
     c.sysopName = TrimBlanks(lines.at(3));
     c.dropFileName = TrimBlanks(lines.at(4));
@@ -133,9 +132,35 @@ bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines) {
     c.asciiBulletinPath = TrimBlanks(lines.at(7));
     c.ansiBulletinPath = TrimBlanks(lines.at(8));
     c.bbsSoftware = TrimBlanks(lines.at(9));
-    s.dropFilePath = c.dropFileDir + c.dropFileName;
     c.commentLine = TrimBlanks(lines.at(10));
     if (c.commentLine.size() > kCommentLength) c.commentLine.resize(kCommentLength);
+    if (lines.size() > 11) c.handsPerDayText = lines[11];
+    if (lines.size() > 12) c.extraDaysText = lines[12];
+    if (lines.size() > 13) c.playAheadText = lines[13];
+    return c;
+}
+
+std::string FormatConfig(const DoorConfig& c) {
+    const std::string* const lines[14] = {&c.commPort,         &c.multiNodeText,     &c.bbsName,      &c.sysopName,
+                                          &c.dropFileName,     &c.dropFileDir,       &c.keepLog,      &c.asciiBulletinPath,
+                                          &c.ansiBulletinPath, &c.bbsSoftware,       &c.commentLine,  &c.handsPerDayText,
+                                          &c.extraDaysText,    &c.playAheadText};
+    std::string out;
+    for (const std::string* line : lines) out += *line + "\r\n";
+    return out;
+}
+
+bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines) {
+    const DoorConfig parsed = ParseConfig(lines);
+    DoorConfig& c = s.config;
+    // Lines 12 to 14 are the main program's, read in their own pass.
+    const std::string hands = c.handsPerDayText, extra = c.extraDaysText, ahead = c.playAheadText;
+    c = parsed;
+    c.handsPerDayText = hands;
+    c.extraDaysText = extra;
+    c.playAheadText = ahead;
+    s.multiNode = c.multiNodeText == "Y";
+    s.dropFilePath = c.dropFileDir + c.dropFileName;
     s.nodeText.clear();
     if (!s.multiNode) return true;
     std::string found;

@@ -25,6 +25,13 @@ std::vector<std::string> SplitConfigLines(const std::string& text, size_t count)
 // Longest line kept; the rest of a longer line is ignored.
 constexpr size_t kMaxConfigLine = 4096;
 
+// The configuration's values from its lines as read: lines 1 to 11 trimmed (line 2 upper-cased,
+// line 11 cut to 50 characters), lines 12 to 14 as they stand when present.
+DoorConfig ParseConfig(const std::vector<std::string>& lines);
+
+// The 14 lines of the configuration file, each ended by CR LF, in their order.
+std::string FormatConfig(const DoorConfig& config);
+
 // Lines 1 to 11 as read (untrimmed) into the session: DoorConfig, multiNode, dropFilePath,
 // nodeText. Returns false when a "%" has no partner (multi-node operation only).
 bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines);

@@ -307,3 +307,26 @@ TEST(ConfigFile, ShippedSampleIsALocalSingleNodeBoardWithTheLogOn) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(ConfigText, ParsedAndFormattedBackLineForLine) {
+    const std::vector<std::string> lines = {" 0 ", "y", "Harbor Lantern BBS  ", "Odile Marsh", "door32.sys",
+                                            "/bbs/node1/", "LOG", "/bbs/b.asc", "/bbs/b.ans", "Synchronet",
+                                            std::string(60, 'c'), "40", " 2", "31x"};
+    const DoorConfig c = ParseConfig(lines);
+    EXPECT_EQ(c.commPort, "0");
+    EXPECT_EQ(c.multiNodeText, "Y");
+    EXPECT_EQ(c.bbsName, "Harbor Lantern BBS");
+    EXPECT_EQ(c.commentLine, std::string(50, 'c'));
+    EXPECT_EQ(c.extraDaysText, " 2");  // lines 12 to 14 as they stand
+    EXPECT_EQ(FormatConfig(c), "0\r\nY\r\nHarbor Lantern BBS\r\nOdile Marsh\r\ndoor32.sys\r\n/bbs/node1/\r\nLOG\r\n"
+                               "/bbs/b.asc\r\n/bbs/b.ans\r\nSynchronet\r\n" + std::string(50, 'c') + "\r\n40\r\n 2\r\n31x\r\n");
+    // Formatting what was parsed and parsing it again changes nothing.
+    const std::string text = FormatConfig(c);
+    EXPECT_EQ(FormatConfig(ParseConfig(SplitConfigLines(text, 14))), text);
+}
+
+}  // namespace
+}  // namespace quill

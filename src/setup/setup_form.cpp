@@ -207,9 +207,23 @@ std::string ConfigFileText(const SetupValues& values) {
     for (size_t i = 0; i < v.size(); ++i) v[i] = TrimBlanks(values[i]);
     v[7] = SavedFolder(v[7]);
     v[4] = UpperCase(v[4]) == "Y" ? "LOG" : "NOLOG";
-    std::string out;
-    for (int field : kFieldOfConfigLine) out += v[static_cast<size_t>(field - 1)] + "\r\n";
-    return out;
+    auto line = [&](int n) { return v[static_cast<size_t>(kFieldOfConfigLine[static_cast<size_t>(n - 1)] - 1)]; };
+    DoorConfig c;
+    c.commPort = line(1);
+    c.multiNodeText = line(2);
+    c.bbsName = line(3);
+    c.sysopName = line(4);
+    c.dropFileName = line(5);
+    c.dropFileDir = line(6);
+    c.keepLog = line(7);
+    c.asciiBulletinPath = line(8);
+    c.ansiBulletinPath = line(9);
+    c.bbsSoftware = line(10);
+    c.commentLine = line(11);
+    c.handsPerDayText = line(12);
+    c.extraDaysText = line(13);
+    c.playAheadText = line(14);
+    return FormatConfig(c);
 }
 
 }  // namespace quill
