@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/signals.h"
+
 namespace quill {
 
 std::string Date::text() const {
@@ -37,9 +39,12 @@ void SystemClock::waitForInput(double seconds, const std::vector<int>& fds) {
     std::vector<pollfd> p;
     for (int fd : fds)
         if (fd >= 0) p.push_back(pollfd{fd, POLLIN, 0});
+    // A signal that came just before the wait began still ends it.
+    if (SignalWakeFd() >= 0) p.push_back(pollfd{SignalWakeFd(), POLLIN, 0});
     int ms = static_cast<int>(std::ceil(seconds * 1000.0));
     int rc = poll(p.data(), p.size(), ms);
     (void)rc;  // EINTR (a signal) simply ends the wait early
+    DrainSignalWakes();
 }
 
 }  // namespace quill

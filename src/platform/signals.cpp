@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,9 +12,24 @@ namespace quill {
 namespace {
 
 volatile std::sig_atomic_t g_hangup = 0;
-extern "C" void OnHangup(int) { g_hangup = 1; }
-// Only interrupts a wait in poll(): the sysop's view then asks the terminal for its new size.
-extern "C" void OnWindowChange(int) {}
+// A byte in this pipe wakes the door's wait even when the signal came just before it began.
+int g_wake[2] = {-1, -1};
+
+void Wake() {
+    const int savedErrno = errno;
+    if (g_wake[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(g_wake[1], &b, 1);  // a full pipe wakes the wait already
+    }
+    errno = savedErrno;
+}
+
+extern "C" void OnHangup(int) {
+    g_hangup = 1;
+    Wake();
+}
+// Only wakes the wait: the sysop's view then asks the terminal for its new size.
+extern "C" void OnWindowChange(int) { Wake(); }
 
 // What a fatal signal puts back. Written by the door while no such signal is being handled, read
 // only by the handler; each `have` flag is set after what it guards.
@@ -54,7 +70,17 @@ extern "C" void OnFatal(int sig, siginfo_t* info, void*) {
 
 }  // namespace
 
+int SignalWakeFd() { return g_wake[0]; }
+
+void DrainSignalWakes() {
+    char buf[64];
+    if (g_wake[0] < 0) return;
+    while (::read(g_wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
 void InstallSignalHandlers() {
+    if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = OnHangup;
     sigemptyset(&sa.sa_mask);

@@ -15,6 +15,11 @@
 namespace quill {
 
 void InstallSignalHandlers();
+// A descriptor that becomes readable when a signal the door handles has come (-1 before
+// InstallSignalHandlers); the clock's wait watches it, so no signal waits for a time-out.
+int SignalWakeFd();
+// Empties it once a wait has woken.
+void DrainSignalWakes();
 bool HangupRequested();
 void RequestHangupForTest(bool on);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+
+#include "platform/clock.h"
 
 namespace quill {
 namespace {
@@ -36,6 +39,25 @@ TEST(Signals, HangupTerminationAndInterruptOnlyEndTheSessionLater) {
         const int status = InChild([&] {
             ::raise(sig);
             ::_exit(HangupRequested() ? 0 : 1);
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+// A hang-up that comes just before the door starts to wait still ends the wait: the signal leaves a
+// byte that the clock's poll sees, and the wait takes it away again.
+TEST(Signals, ASignalBeforeTheWaitStillWakesIt) {
+    for (int sig : {SIGHUP, SIGWINCH}) {
+        SCOPED_TRACE(sig);
+        const int status = InChild([&] {
+            ::raise(sig);
+            pollfd p{SignalWakeFd(), POLLIN, 0};
+            if (SignalWakeFd() < 0 || ::poll(&p, 1, 0) != 1) ::_exit(1);  // the signal left its byte
+            SystemClock clock;
+            clock.waitForInput(600, {});  // returns at once: the byte is waiting
+            if (::poll(&p, 1, 0) != 0) ::_exit(2);                           // and was taken away
+            ::_exit(0);
         });
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
