@@ -17,6 +17,7 @@ struct CommandLine {
     bool split = false;   // SPLIT: the split-screen opening
     bool alias = false;   // ALIAS: the caller's alias where the drop file has one
     bool telnet = false;  // TELNET: the caller's socket still carries TELNET commands
+    bool utf8 = false;    // UTF8: the caller's terminal speaks UTF-8, not code page 437
 
     std::string dropFile;     // an argument holding "/": the drop file, or the folder it is in
     std::string node;         // NODE=n

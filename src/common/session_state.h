@@ -40,6 +40,7 @@ struct SessionState {
     std::function<std::unique_ptr<Line>(const LineRequest&)> lineFactory;
     std::shared_ptr<Line> openedLine;  // the line opened at start-up, owned by the session
     std::string lineInput;        // bytes received from the caller and not read yet
+    std::string lineUtf8Partial;  // the start of a UTF-8 character whose other bytes are still to come
     Clock& clock;
     FileSystem& files;
     Random& random;

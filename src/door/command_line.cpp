@@ -8,7 +8,7 @@
 namespace quill {
 namespace {
 
-const char* const kWords[] = {"SETUP", "EDIT", "LOCAL", "FOSSIL", "SPLIT", "ALIAS", "TELNET"};
+const char* const kWords[] = {"SETUP", "EDIT", "LOCAL", "FOSSIL", "SPLIT", "ALIAS", "TELNET", "UTF8"};
 
 bool IsSwitch(const std::string& arg) {
     if (arg.size() < 2 || arg[0] != '/') return false;
@@ -78,6 +78,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     c.split = Has(c.tail, "SPLIT");
     c.alias = Has(c.tail, "ALIAS");
     c.telnet = Has(c.tail, "TELNET");
+    c.utf8 = Has(c.tail, "UTF8");
     return c;
 }
 

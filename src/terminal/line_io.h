@@ -2,6 +2,7 @@
 // caller's bytes, watching the carrier and closing the line at the end.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/session_state.h"
@@ -18,5 +19,11 @@ uint8_t ReadByte(SessionState& s);
 bool CarrierLost(SessionState& s);
 // Gives the line back; the session's line is the one handed in afterwards.
 void ClosePort(SessionState& s);
+
+// For a caller whose terminal speaks UTF-8 (the UTF8 word): the door's CP437 output with every
+// glyph as UTF-8 (control bytes and escape sequences as they are), and the caller's UTF-8 input
+// as CP437 bytes, a character cut between two reads kept in `partial` until its rest arrives.
+std::string Cp437StreamToUtf8(std::string_view bytes);
+std::string Utf8StreamToCp437(std::string& partial, std::string_view more);
 
 }  // namespace quill
