@@ -29,9 +29,8 @@ namespace {
 
 using namespace quill;
 using quill::testing::FakeClock;
-using quill::testing::FakeKeyboard;
 using quill::testing::FakeLine;
-using quill::testing::TempDir;
+using quill::testing::TestSession;
 
 double Now() {
     using namespace std::chrono;
@@ -40,18 +39,12 @@ double Now() {
 
 // ---- (a) hands scored per second ------------------------------------------------------------
 
+// The unit tests' session on fake platform objects, with the game's real generator.
 struct ScoringSession {
-    Console console;
-    FakeClock clock;
-    FakeKeyboard keyboard{clock};
-    FakeLine line{clock};
-    PosixFileSystem files;
     Xoshiro256 random;
-    SessionState s{console, keyboard, line, clock, files, random};
-    ScoringSession() {
-        random.seed(20260305);
-        s.displayMode = 1;
-    }
+    TestSession t{{.random = &random}};
+    SessionState& s = t.s;
+    ScoringSession() { random.seed(20260305); }
 };
 
 void BM_DealScoreAndName(benchmark::State& state) {
@@ -266,38 +259,22 @@ public:
 };
 
 struct RemoteTable {
-    Console console;
     MarkingClock clock;
-    FakeKeyboard keyboard{clock};
-    FakeLine line{clock};
-    PosixFileSystem files;
     Xoshiro256 random;
-    TempDir dir;
-    SessionState s{console, keyboard, line, clock, files, random};
+    TestSession t{{.clock = &clock, .random = &random}};
+    SessionState& s = t.s;
+    FakeLine& line = t.line;
 
     RemoteTable() {
-        clock.keyboard = &keyboard;
-        clock.line = &line;
         clock.sent = &line.sent;
         clock.set(2026, 3, 5, 12 * 3600.0);
         random.seed(20260305);
-        for (const char* f : {"QUILL-DR.SLB", "QUILL-DR.HPS"}) {
-            std::ifstream in(std::string(QUILL_GAME_DIR) + f, std::ios::binary);
-            if (in) dir.write(f, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
-        s.gameDir = dir.path();
-        s.localMode = false;
-        s.portOpen = true;
-        line.opened = true;
-        s.baudText = "38400";
-        s.displayMode = 1;
+        for (const char* f : {"QUILL-DR.SLB", "QUILL-DR.HPS"}) t.installGameFile(QUILL_GAME_DIR, f);
+        t.makeRemote();
         s.callerName = "JOHN SMITH";
-        s.config.bbsName = "Veldmark BBS";
-        s.config.sysopName = "Rolan Vess";
-        s.config.bbsSoftware = "PCBoard";
         s.config.keepLog = "NOLOG";
-        s.config.asciiBulletinPath = dir.file("BULL.ASC");
-        s.config.ansiBulletinPath = dir.file("BULL.ANS");
+        s.config.asciiBulletinPath = t.dir.file("BULL.ASC");
+        s.config.ansiBulletinPath = t.dir.file("BULL.ANS");
         s.doorPhase = 2;
         s.tableClock = {11, 15, 12, 15, 15, 0};
         s.startTime = 12 * 3600;
@@ -314,7 +291,6 @@ struct RemoteTable {
         s.player.lastPlayed = "03-05-2026";
         s.player.dayMarks = "OOOOX" + std::string(26, 'O');
         s.mayPlayToday = true;
-        console.setWindow(1, 23);
     }
 };
 

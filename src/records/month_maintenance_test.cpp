@@ -9,10 +9,12 @@
 #include "common/exit_reason.h"
 #include "records/player_file.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
 
 namespace quill {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::TestSession;
 
 const std::string kInterlockText = "Temp File For Multi-Node Maintenance.\r\n";
@@ -341,25 +343,6 @@ struct Open {
 
 void PrintTo(const Open& o, std::ostream* os) { *os << o.extension << "/" << static_cast<int>(o.share); }
 
-// Hands every access on to the real files and notes each open.
-class WatchedFiles : public FileSystem {
-public:
-    explicit WatchedFiles(FileSystem& real) : real_(real) {}
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    void remove(const std::string& path) override { real_.remove(path); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        Open o{path.substr(path.rfind('.')), share};
-        opens.push_back(o);
-        if (beforeOpen) beforeOpen(o);
-        return real_.open(path, mode, share);
-    }
-    std::vector<Open> opens;
-    std::function<void(const Open&)> beforeOpen;
-
-private:
-    FileSystem& real_;
-};
-
 // A clock that tells the test each time the door waits.
 class WatchedClock : public testing::FakeClock {
 public:
@@ -372,20 +355,32 @@ public:
     std::function<void(int)> onWait;
 };
 
-// A node of a multi-node door on watched files and clock, in the test session's game directory.
+// A node of a multi-node door on the real files of its game directory, seen through a
+// FaultyFileSystem, and a watched clock.
 struct Node {
     Node() {
-        s.gameDir = t.s.gameDir;
-        s.config = t.s.config;
         s.localMode = true;
         s.multiNode = true;
         s.callerName = "ROLAN VESS";
         s.logInText = "IN:  09:59 ROLAN VESS";
     }
-    TestSession t;
-    WatchedFiles files{t.files};
+    static Open Of(const FaultyFileSystem::Open& o) { return Open{o.path.substr(o.path.rfind('.')), o.share}; }
+    // Each open as the extension of its file and its share mode.
+    std::vector<Open> opens() const {
+        std::vector<Open> out;
+        for (const FaultyFileSystem::Open& o : files.opens) out.push_back(Of(o));
+        return out;
+    }
+    // `act` is called before each open is passed on; it may throw to fail it.
+    void beforeOpen(std::function<void(const Open&)> act) {
+        files.beforeOpen = nullptr;
+        if (act) files.beforeOpen = [act](const FaultyFileSystem::Open& o) { act(Of(o)); };
+    }
+    PosixFileSystem disk;  // as another node sees the files
+    FaultyFileSystem files{disk};
     WatchedClock clock;
-    SessionState s{t.console, t.keyboard, t.line, clock, files, t.random};
+    TestSession t{{.clock = &clock, .files = &files}};
+    SessionState& s = t.s;
 };
 
 TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
@@ -414,15 +409,15 @@ TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
         if (c.champFile) n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
         n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
         // The interlock stands while the node writes, and only then.
-        n.files.beforeOpen = [&](const Open& o) {
+        n.beforeOpen([&](const Open& o) {
             bool locked = c.multiNode && o.share == ShareMode::Exclusive && c.champFile;
             EXPECT_EQ(n.t.dir.exists("QUILL-DR.TMP"), locked) << o.extension;
             if (locked) {
                 EXPECT_EQ(n.t.dir.read("QUILL-DR.TMP"), kInterlockText);
             }
-        };
+        });
         RunMonthMaintenance(n.s);
-        EXPECT_EQ(n.files.opens, c.opens);
+        EXPECT_EQ(n.opens(), c.opens);
         EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
         EXPECT_EQ(n.clock.waits, 0);
     }
@@ -462,7 +457,7 @@ TEST(MonthMaintenanceNodes, WaitsForAnotherNodesMaintenance) {
             if (waits != c.finishedAfter) return;
             n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
             n.t.dir.write("QUILL-DR.DAT", theirCallers);  // the other node's caller, in the new month
-            n.t.files.remove(n.t.dir.file("QUILL-DR.TMP"));
+            n.disk.remove(n.t.dir.file("QUILL-DR.TMP"));
         };
         RunMonthMaintenance(n.s);
         EXPECT_EQ(n.clock.waits, c.finishedAfter);
@@ -483,11 +478,11 @@ TEST(MonthMaintenanceNodes, AMonthClosedMeanwhileIsNotClosedAgain) {
     n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
     const ChampionRecord theirs = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5);
     const std::string theirCallers = Bytes({Player("BORIS", Currency::fromWhole(500))});
-    n.files.beforeOpen = [&](const Open& o) {
+    n.beforeOpen([&](const Open& o) {
         if (o.extension != ".TMP") return;
         n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
         n.t.dir.write("QUILL-DR.DAT", theirCallers);
-    };
+    });
     RunMonthMaintenance(n.s);
     EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
     EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
@@ -522,9 +517,9 @@ TEST(MonthMaintenanceNodes, AFailedMaintenanceLeavesNoInterlockAndIsDoneNextTime
     n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
     const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
     n.t.dir.write("QUILL-DR.DAT", players);
-    n.files.beforeOpen = [](const Open& o) {
+    n.beforeOpen([](const Open& o) {
         if (o.extension == ".DAT") throw RunTimeError(kErrPathNotFound);
-    };
+    });
     try {
         RunMonthMaintenance(n.s);
         ADD_FAILURE() << "the failure was swallowed";
@@ -536,7 +531,7 @@ TEST(MonthMaintenanceNodes, AFailedMaintenanceLeavesNoInterlockAndIsDoneNextTime
     EXPECT_EQ(StoredChampion(n.t).monthDate, "03-01-2026");
 
     // The day is stamped, but the month still has to be closed: the next session does it.
-    n.files.beforeOpen = nullptr;
+    n.beforeOpen(nullptr);
     RunMonthMaintenance(n.s);
     ExpectSame(StoredChampion(n.t), Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
     EXPECT_FALSE(n.t.dir.exists("QUILL-DR.DAT"));
@@ -548,7 +543,7 @@ TEST(MonthMaintenanceNodes, ARolloverWaitsWhileAnotherNodeHoldsThePlayerFile) {
     n.clock.set(2026, 4, 5, 10 * 3600.0);
     n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
     n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
-    auto held = n.t.files.open(n.t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyNone);
+    auto held = n.disk.open(n.t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyNone);
     n.clock.onWait = [&](int waits) {
         if (waits == 4) held.reset();
     };
@@ -617,8 +612,9 @@ TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
     EXPECT_EQ(c.allTimeScore, Currency::fromWhole(2000));
     ExpectSame(n.s.champion, c);
     // Each check holds the champion file to itself.
-    for (size_t i = 1; i < n.files.opens.size(); i += 2) EXPECT_EQ(n.files.opens[i], (Open{".CHP", ShareMode::Exclusive}));
-    EXPECT_EQ(n.files.opens.size(), 10u);
+    const std::vector<Open> opens = n.opens();
+    for (size_t i = 1; i < opens.size(); i += 2) EXPECT_EQ(opens[i], (Open{".CHP", ShareMode::Exclusive}));
+    EXPECT_EQ(opens.size(), 10u);
 }
 
 TEST(AllTimeChampion, ACutShortChampionFileIsMendedNotStartedAfresh) {

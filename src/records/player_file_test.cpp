@@ -10,10 +10,12 @@
 #include "common/exit_reason.h"
 #include "records/month_maintenance.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
 
 namespace quill {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::TestSession;
 
 PlayerRecord Stored(const std::string& name, const std::string& lastPlayed, const std::string& marks) {
@@ -296,33 +298,19 @@ TEST_F(PlayerFile, SavePlayerNeverLeavesEmptyRecordsBehind) {
     EXPECT_EQ(file(), Bytes(t.s.player));
 }
 
-// Hands every open on to the real files, telling the test before and after. Only the player
-// file's opens are watched (the champion file is opened too, after every save).
-class WatchedFiles : public FileSystem {
-public:
-    explicit WatchedFiles(FileSystem& real) : real_(real) {}
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    void remove(const std::string& path) override { real_.remove(path); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        const bool playerFile = path.size() >= 4 && path.substr(path.size() - 4) == ".DAT";
-        if (!playerFile) return real_.open(path, mode, share);
-        modes.push_back(share);
-        if (beforeOpen) beforeOpen(share);
-        auto f = real_.open(path, mode, share);
-        if (afterOpen) afterOpen(share);
-        return f;
-    }
-    std::vector<ShareMode> modes;
-    std::function<void(ShareMode)> beforeOpen, afterOpen;
-
-private:
-    FileSystem& real_;
-};
+// The share modes of the player file's opens (the champion file is opened too, after every save).
+std::vector<ShareMode> PlayerFileShares(const FaultyFileSystem& files) {
+    std::vector<ShareMode> shares;
+    for (const FaultyFileSystem::Open& o : files.opens)
+        if (o.path.ends_with(".DAT")) shares.push_back(o.share);
+    return shares;
+}
 
 // Node A runs on watched files in the same game directory as node B (the fixture's session).
 class TwoNodes : public PlayerFile {
 protected:
-    TwoNodes() : watched(t.files), a(t.console, t.keyboard, t.line, t.clock, watched, t.random) {
+    TwoNodes() : watched(t.files), nodeA({.clock = &t.clock, .files = &watched}), a(nodeA.s) {
+        a.gameDir = t.s.gameDir;
         for (SessionState* n : {&a, &t.s}) {
             n->gameDir = t.s.gameDir;
             n->handsPerDay = 10;
@@ -334,15 +322,16 @@ protected:
         t.s.callerName = "BORIS";
         writeFile({Stored("OLD TIMER", "03-09-2026", "X")});
     }
-    WatchedFiles watched;
-    SessionState a;
+    FaultyFileSystem watched;
+    TestSession nodeA;
+    SessionState& a;
 };
 
 TEST_F(TwoNodes, NewCallersOnTwoNodesAtOnceBothKeepTheirRecords) {
     // A has searched and not found ANNA; before A appends, B adds BORIS.
     bool bAdded = false;
-    watched.beforeOpen = [&](ShareMode share) {
-        if (share != ShareMode::DenyWrite || bAdded) return;
+    watched.beforeOpen = [&](const FaultyFileSystem::Open& o) {
+        if (!o.path.ends_with(".DAT") || o.share != ShareMode::DenyWrite || bAdded) return;
         bAdded = true;
         FindOrCreatePlayer(t.s);
     };
@@ -354,13 +343,13 @@ TEST_F(TwoNodes, NewCallersOnTwoNodesAtOnceBothKeepTheirRecords) {
     EXPECT_EQ(TrimRight(record(1).name), "OLD TIMER");
     EXPECT_EQ(TrimRight(record(2).name), "BORIS");
     EXPECT_EQ(TrimRight(record(3).name), "ANNA");
-    EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyWrite}));
+    EXPECT_EQ(PlayerFileShares(watched), (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyWrite}));
 }
 
 TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
     bool checked = false;
-    watched.afterOpen = [&](ShareMode share) {
-        if (share != ShareMode::DenyWrite) return;
+    watched.afterOpen = [&](const FaultyFileSystem::Open& o) {
+        if (!o.path.ends_with(".DAT") || o.share != ShareMode::DenyWrite) return;
         // While A appends, another node can neither read nor save the file: it is refused.
         for (ShareMode other : {ShareMode::DenyNone, ShareMode::DenyWrite}) {
             try {
@@ -377,14 +366,14 @@ TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
     EXPECT_EQ(a.playerRecordNumber, 2);
 
     // A known caller and a save only share the file.
-    watched.modes.clear();
+    watched.opens.clear();
     a.player.monthlyScore = Currency::fromWhole(900);
     SavePlayer(a);
     a.playerRecordNumber = 0;
     FindOrCreatePlayer(a);
     EXPECT_EQ(a.playerRecordNumber, 2);
     EXPECT_EQ(a.player.monthlyScore, Currency::fromWhole(900));
-    EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
+    EXPECT_EQ(PlayerFileShares(watched), (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
 }
 
 // The same caller on a second node: told so and sent back, with nothing of the record read or
@@ -439,15 +428,16 @@ TEST_F(TwoNodes, TheSameCallerOnASecondNodeIsSentBackAndNothingIsLost) {
 }
 
 TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
-    WatchedFiles watched(t.files);
-    SessionState one(t.console, t.keyboard, t.line, t.clock, watched, t.random);
+    FaultyFileSystem watched(t.files);
+    TestSession node({.clock = &t.clock, .files = &watched});
+    SessionState& one = node.s;
     one.gameDir = t.s.gameDir;
     one.callerName = "NEW CALLER";
     one.todayDay = 10;
     FindOrCreatePlayer(one);
     SavePlayer(one);
-    for (ShareMode m : watched.modes) EXPECT_EQ(m, ShareMode::None);
-    EXPECT_EQ(watched.modes.size(), 3u);
+    for (const FaultyFileSystem::Open& o : watched.opens) EXPECT_EQ(o.share, ShareMode::None) << o.path;
+    EXPECT_EQ(PlayerFileShares(watched).size(), 3u);
 }
 
 
