@@ -296,7 +296,8 @@ TEST_F(ScoreCard, PlayerFileIsFreeWhileTheCallerIsAtAPause) {
 }
 
 TEST_F(ScoreCard, DamagedRecordsShowSafely) {
-    // A name with control bytes, negative scores, dates without a day, and a record cut short.
+    // A name with control bytes, negative scores, dates without a day, and a record cut short
+    // after more than half of it.
     const std::string nasty = std::string("EVIL\x1b[2J\x07\x08", 10) + std::string(1, '\0') + "X\x8e";
     Player cut{"CUT SHORT", 5, "03-15-2026", 3};
     writePlayers({{nasty, 50, "03-09-2026", 2},
@@ -309,10 +310,10 @@ TEST_F(ScoreCard, DamagedRecordsShowSafely) {
     EXPECT_EQ(t.row(10), Line(" 1. ", "EVIL?[2J?? X\x8e" + Spaces(8), "50", "9th", "2"));
     EXPECT_EQ(t.row(11), Line(" 2. ", PadText("NO DAY", 21), "40", "", "1"));
     EXPECT_EQ(t.row(12), Line(" 3. ", PadText("FAR DAY", 21), "30", "", "1"));
-    EXPECT_EQ(t.row(13), Line(" 4. ", PadText("CUT SHORT", 21), "5", "", "3"));
-    EXPECT_EQ(t.row(14), Line(" 5. ", PadText("SMALL DEBT", 21), "-123", "", "6"));
-    EXPECT_EQ(t.row(15), Line(" 6. ", PadText("NEGATIVE", 21), "-1,234", "", "4"));
-    EXPECT_EQ(t.row(16), Spaces(80));
+    EXPECT_EQ(t.row(13), Line(" 4. ", PadText("SMALL DEBT", 21), "-123", "", "6"));
+    EXPECT_EQ(t.row(14), Line(" 5. ", PadText("NEGATIVE", 21), "-1,234", "", "4"));
+    EXPECT_EQ(t.row(15), Spaces(80));  // a record cut short is no player, however much of it is there
+    EXPECT_EQ(t.line.sent.find("CUT SHORT"), std::string::npos);
     for (char c : {'\x07', '\x08', '\0'}) EXPECT_EQ(t.line.sent.find(c), std::string::npos) << int(c);
     EXPECT_EQ(t.line.sent.find("EVIL\x1b"), std::string::npos);
 }

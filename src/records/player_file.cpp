@@ -15,15 +15,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
-#include <vector>
 
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "common/calendar.h"
-#include "common/text.h"
 #include "records/month_maintenance.h"
+#include "records/player_store.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
 #include "terminal/session_end.h"
@@ -32,16 +30,10 @@
 namespace quill {
 namespace {
 
-constexpr int64_t kRecordSize = static_cast<int64_t>(PlayerRecord::kSize);
 constexpr int16_t kPlayingElsewhereMessage = 60;
 // A session that is ending (saving, writing the bulletins and the log) still holds its caller's
 // lock for a moment after the caller has gone: a call on another node waits that long.
 constexpr int kCallerLockWaits = 10;
-
-// The caller's name as the search compares it: cut to the stored width, trailing spaces removed
-// (a stored name lost its tail beyond 30 characters, so a longer name is compared on its first 30),
-// upper case. Leading spaces are kept.
-std::string SearchKey(std::string_view callerName) { return UpperCase(TrimRight(PadText(callerName, 30))); }
 
 // The caller's byte in the lock file: the 64-bit FNV-1a hash of the search key, cut to 48 bits,
 // so that two callers share a byte only by a chance of one in 2^48.
@@ -79,43 +71,16 @@ bool LockCaller(SessionState& s, const std::string& key) {
     EndSession(s);
 }
 
-// Records beyond number 32767 cannot be addressed with a 16-bit record number: they are not searched.
-int64_t RecordCount(File& f) { return std::min<int64_t>(f.size() / kRecordSize, INT16_MAX); }
-
-PlayerRecord ReadRecord(File& f, int64_t number) {
-    std::array<uint8_t, PlayerRecord::kSize> b{};
-    f.readAt((number - 1) * kRecordSize, b.data(), b.size());
-    return PlayerRecord::decode(b.data());
+PlayerFile OpenPlayers(SessionState& s, PlayerFile::Access access) {
+    return PlayerFile::Open(s.files, s.GameFile(".DAT"), access, s.multiNode);
 }
-
-void WriteRecord(File& f, int64_t number, const PlayerRecord& r) {
-    auto b = r.encode();
-    f.writeAt((number - 1) * kRecordSize, b.data(), b.size());
-}
-
-struct Found {
-    int64_t number;
-    PlayerRecord record;
-};
-
-// The first record from `first` to `last` whose name matches `key`.
-std::optional<Found> Search(File& f, const std::string& key, int64_t first, int64_t last) {
-    for (int64_t r = first; r <= last; ++r) {
-        PlayerRecord rec = ReadRecord(f, r);
-        if (UpperCase(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
-    }
-    return std::nullopt;
-}
-
-ShareMode SharedMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
-ShareMode AppendMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyWrite : ShareMode::None; }
 
 // Index (0-based) of today's mark; todayDay always lies within 1..31 once maintenance has run.
 size_t TodayIndex(const SessionState& s) { return static_cast<size_t>(std::clamp<int>(s.todayDay, 1, 31) - 1); }
 
 PlayerRecord NewRecord(SessionState& s, const std::string& today) {
     PlayerRecord r;
-    r.name = PadText(s.callerName, 30);
+    r.name = PadText(s.callerName, PlayerLayout::kName.width);
     r.monthlyScore = Currency::fromWhole(500);
     r.daysPlayed = 1;
     r.wins = r.handsLost = r.handsFolded = 0;
@@ -123,7 +88,7 @@ PlayerRecord NewRecord(SessionState& s, const std::string& today) {
     r.handsPlayed = 0;
     r.extraDaysToday = 0;
     r.lastPlayed = today;
-    r.dayMarks = std::string(31, 'O');
+    r.dayMarks = std::string(PlayerLayout::kDayMarks.width, 'O');
     r.dayMarks[TodayIndex(s)] = 'X';
     return r;
 }
@@ -187,40 +152,40 @@ void CountDayPlayed(PlayerRecord& p) {
 }
 
 void FindOrCreatePlayer(SessionState& s) {
-    const std::string path = s.GameFile(".DAT");
     const std::string today = s.clock.date().text();
-    const std::string key = SearchKey(s.callerName);
+    const std::string key = PlayerSearchKey(s.callerName);
     if (s.multiNode && !LockCaller(s, key)) EndPlayingElsewhere(s);
 
-    // Search; a known caller's new day is written in the same sequence.
-    int64_t searched = 0;
-    bool known = WithShareRetry(s, [&] {
-        auto f = s.files.open(path, OpenMode::ReadWrite, SharedMode(s));
-        searched = RecordCount(*f);
-        auto found = Search(*f, key, 1, searched);
-        if (!found) return false;
-        s.playerRecordNumber = static_cast<int16_t>(found->number);
-        s.player = std::move(found->record);
-        if (StartKnownCallersDay(s, today)) WriteRecord(*f, found->number, s.player);
+    // The caller is this record: its day starts, written in the same sequence when it changes.
+    auto known = [&](PlayerFile& f, const PlayerRecords& records, int number) {
+        s.playerRecordNumber = static_cast<int16_t>(number);
+        s.player = records.record(number);
+        if (StartKnownCallersDay(s, today)) f.write(number, s.player);
+    };
+
+    // Search, sharing the file with the other nodes.
+    int searched = 0;
+    bool found = WithShareRetry(s, [&] {
+        PlayerFile f = OpenPlayers(s, PlayerFile::Access::Save);
+        const PlayerRecords records = f.readAll();
+        searched = records.last();
+        const int number = records.find(key);
+        if (number == 0) return false;
+        known(f, records, number);
         return true;
     });
 
-    if (!known) {
+    if (!found) {
         WithShareRetry(s, [&] {
-            auto f = s.files.open(path, OpenMode::ReadWrite, AppendMode(s));
-            int64_t n = RecordCount(*f);  // again: another node may have added records meanwhile
-            if (auto found = Search(*f, key, std::min(searched, n) + 1, n)) {
-                s.playerRecordNumber = static_cast<int16_t>(found->number);
-                s.player = std::move(found->record);
-                if (StartKnownCallersDay(s, today)) WriteRecord(*f, found->number, s.player);
+            PlayerFile f = OpenPlayers(s, PlayerFile::Access::Append);
+            // Again: another node may have added records meanwhile.
+            const PlayerRecords added = f.readAll(searched + 1);
+            if (const int number = added.find(key)) {
+                known(f, added, number);
                 return;
             }
-            // A partial record at the end (a write cut short) is overwritten by the new one.
             s.player = NewRecord(s, today);
-            // Record numbers are 16-bit: a full file is an error, never another caller's record.
-            if (n >= INT16_MAX) throw RunTimeError(kErrOverflow, "Overflow");
-            s.playerRecordNumber = static_cast<int16_t>(n + 1);
-            WriteRecord(*f, s.playerRecordNumber, s.player);
+            s.playerRecordNumber = static_cast<int16_t>(f.append(s.player));
             s.mayPlayToday = true;
         });
     }
@@ -230,12 +195,12 @@ void FindOrCreatePlayer(SessionState& s) {
 void SavePlayer(SessionState& s) {
     if (s.playerRecordNumber < 1) return;
     WithShareRetry(s, [&] {
-        auto f = s.files.open(s.GameFile(".DAT"), OpenMode::ReadWrite, SharedMode(s));
+        PlayerFile f = OpenPlayers(s, PlayerFile::Access::Save);
         // Never leave a hole of empty records: if the file has been started afresh since the
         // caller's record was found, the record goes to the file's end.
-        int64_t n = RecordCount(*f);
+        const int n = f.count();
         if (s.playerRecordNumber > n + 1) s.playerRecordNumber = static_cast<int16_t>(n + 1);
-        WriteRecord(*f, s.playerRecordNumber, s.player);
+        f.write(s.playerRecordNumber, s.player);
     });
     UpdateAllTimeChampion(s);
 }
