@@ -47,14 +47,19 @@ PlayerRecords ReadStandings(SessionState& s) {
 }
 
 // The caller's own line shows the record in memory, which holds what was won or lost since the
-// record was last saved; it stands where the next save will write it.
-void PutCallerInPlace(const SessionState& s, std::vector<RankedPlayer>& entries) {
-    if (s.playerRecordNumber < 1) return;
-    const auto number = static_cast<size_t>(s.playerRecordNumber);
-    if (number <= entries.size())
-        entries[number - 1].score = s.player.monthlyScore;
-    else
-        entries.push_back(RankedPlayer{s.playerRecordNumber, s.player.monthlyScore});  // after every stored record
+// record was last saved; it stands where the next save will write it: in the caller's record, or
+// after every stored one when the file no longer holds it. Returns the number it stands at.
+int PutCallerInPlace(const SessionState& s, const PlayerRecords& records, std::vector<RankedPlayer>& entries) {
+    if (s.playerRecordNumber < 1) return 0;
+    const std::string key = PlayerSearchKey(s.player.name);
+    int number = s.playerRecordNumber;
+    if (!records.holds(number) || PlayerSearchKey(records.name(number)) != key) number = records.find(key);
+    if (number > 0) {
+        entries[static_cast<size_t>(number - 1)].score = s.player.monthlyScore;
+        return number;
+    }
+    entries.push_back(RankedPlayer{records.last() + 1, s.player.monthlyScore});
+    return records.last() + 1;
 }
 
 void ChampionLine(SessionState& s, int row, const char* title, size_t extra, const std::string& storedName,
@@ -116,14 +121,14 @@ void ShowScoreCard(SessionState& s, bool saveFirst) {
 
     const PlayerRecords records = ReadStandings(s);
     std::vector<RankedPlayer> entries = ScoresOf(records);
-    PutCallerInPlace(s, entries);
+    const int caller = PutCallerInPlace(s, records, entries);
     RankPlayers(entries);
 
     int k = 0;
     for (size_t i = 1; i <= entries.size(); ++i) {
         ++k;
         const int number = entries[i - 1].number;
-        DrawEntry(s, k + kFirstListRow - 1, i, number == s.playerRecordNumber ? s.player : records.record(number));
+        DrawEntry(s, k + kFirstListRow - 1, i, number == caller ? s.player : records.record(number));
         if (i % kPageSize == 0 && i != entries.size()) {
             if (!NextPage(s)) return;
             k = 0;

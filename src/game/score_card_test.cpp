@@ -379,5 +379,36 @@ TEST_F(ScoreCard, TheCallersLineAfterTheFileWasStartedAfresh) {
     EXPECT_EQ(t.row(11), Line(" 2. ", PadText("ANNA", 21), "1,150", "10th", "1"));
 }
 
+// Another caller's record where the caller's was (the file was put back meanwhile) keeps its own
+// line: the caller's line stands where the next save puts it, the caller's record or the end.
+TEST_F(ScoreCard, TheCallersLineNeverTakesAnotherCallersPlace) {
+    struct Case {
+        const char* what;
+        std::vector<Player> file;
+        std::vector<std::string> shown;  // rows 10 on: name and score
+    };
+    const Case cases[] = {
+        {"the caller further on", {{"ANNA", 1150}, {"CARLA", 900}, {"ROLAN VESS", 10}},
+         {"ROLAN VESS 1,500", "ANNA 1,150", "CARLA 900"}},
+        {"the caller nowhere", {{"ANNA", 1150}, {"CARLA", 900}}, {"ROLAN VESS 1,500", "ANNA 1,150", "CARLA 900"}},
+        {"the caller in place", {{"ANNA", 1150}, {"rolan vess", 10}}, {"ROLAN VESS 1,500", "ANNA 1,150"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePlayers(c.file);
+        t.s.playerRecordNumber = 2;
+        t.s.player.name = PadText("ROLAN VESS", 30);
+        t.s.player.monthlyScore = Currency::fromWhole(1500);
+        show("x");
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            const std::string row = t.row(10 + static_cast<int>(i));
+            const std::string name = TrimRight(row.substr(5, 21));
+            const std::string score = row.substr(26, 14).substr(row.substr(26, 14).find_first_not_of(' '));
+            EXPECT_EQ(name == "rolan vess" ? "ROLAN VESS " + score : name + " " + score, c.shown[i]) << "row " << 10 + i;
+        }
+        EXPECT_EQ(t.row(10 + static_cast<int>(c.shown.size())), Spaces(80));
+    }
+}
+
 }  // namespace
 }  // namespace quill

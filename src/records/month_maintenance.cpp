@@ -2,16 +2,21 @@
 //
 // The champion file (.CHP) holds one 90-byte record. Its monthDate tells which month and year the
 // player file belongs to; maintenanceDay is the day of the month on which maintenance last ran.
-// A session whose month or year differs from monthDate's rolls the month over, whatever the day:
-// after a pause of exactly a month or a year the same day of the month is a new month all the same.
+// A session whose date lies in a later month or year than monthDate's rolls the month over,
+// whatever the day: after a pause of exactly a month or a year the same day of the month is a new
+// month all the same. A month is never rolled back: a node whose clock is behind the others' finds
+// the files in a month after its own date, changes nothing, and its session goes on in that month.
 //
 // A champion file that exists but is cut short (a write that failed half way, a full disk) or holds
 // a month date that names no month is read for what it holds and mended at the day's stamp: only a
 // file that does not exist starts the champion file afresh and with it a new player file, so a
 // damaged file never costs the callers their month.
 //
-// In multi-node operation the interlock file (.TMP) keeps two nodes from maintaining at once; a node
-// that meets it waits up to 15 seconds for the other node to finish and then gives up the session.
+// In multi-node operation the interlock file (.TMP) keeps two nodes from maintaining at once. The
+// node that maintains holds a lock on it for as long as it works, and the lock goes with the node
+// however it ends. A node that finds the file locked waits up to 15 seconds for the other node to
+// finish and then gives up the session; one that finds the file but can lock it knows that its
+// owner went down half way, takes it over and does the maintenance itself.
 #include "records/month_maintenance.h"
 
 #include <optional>
@@ -19,7 +24,6 @@
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "records/champion_store.h"
 #include "records/player_store.h"
 #include "terminal/error_trap.h"
 #include "terminal/session_end.h"
@@ -28,48 +32,58 @@ namespace quill {
 namespace {
 
 constexpr char kInterlockLine[] = "Temp File For Multi-Node Maintenance.\r\n";
-
-ShareMode SharedMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
+constexpr int kInterlockWaits = 15;
 
 ChampionFile OpenChampion(SessionState& s, ChampionFile::Access access) {
     return ChampionFile::Open(s.files, s.GameFile(".CHP"), access, s.multiNode);
 }
 
-// Whether the player file (as monthDate tells) belongs to the month and year of `today`.
-bool SameMonth(const ChampionRecord& c, const Date& today) { return MonthOf(c.monthDate) == MonthOf(today); }
+// The month of the player file as the champion record names it (after a read, which mends a
+// date of no month, it always names one).
+int MonthOfRecord(const ChampionRecord& c) { return MonthOf(c.monthDate).value_or(-1); }
 
-// Holds the interlock file of this node's maintenance. Should the maintenance fail half way, the
-// file goes with the failure: left behind it would turn every later session of the day away.
+// The session's records belong to the month the champion record now names.
+void JoinMonth(SessionState& s, const ChampionRecord& c) {
+    s.champion = c;
+    s.recordMonth = MonthOfRecord(c);
+}
+
+// The interlock of this node's maintenance, held locked while the node works. Should the
+// maintenance fail half way, the file goes with the failure.
 class Interlock {
 public:
     Interlock(SessionState& s, std::string path) : s_(s), path_(std::move(path)) {}
     Interlock(const Interlock&) = delete;
     Interlock& operator=(const Interlock&) = delete;
     ~Interlock() {
-        if (!held_) return;
+        if (!file_) return;
         try {
             s_.files.remove(path_);
         } catch (...) {
             // Already failing; the error on its way out is the one to report.
         }
     }
-    void take() {
-        WithShareRetry(s_, [&] {
-            auto f = s_.files.open(path_, OpenMode::Replace, SharedMode(s_));
-            f->writeAt(0, kInterlockLine, sizeof kInterlockLine - 1);
-        });
-        held_ = true;
+    // Takes the interlock unless a running node holds it; a file nobody holds is taken over.
+    bool take() {
+        try {
+            file_ = s_.files.open(path_, OpenMode::Replace, ShareMode::Exclusive);
+        } catch (const RunTimeError& e) {
+            if (e.number == kErrPermissionDenied) return false;
+            throw;
+        }
+        file_->writeAt(0, kInterlockLine, sizeof kInterlockLine - 1);
+        return true;
     }
-    // Deletes the file if it exists (also one left behind by a single-node run).
+    // Deletes the file while it is still held, so that no node can take the old one over.
     void release() {
-        s_.files.remove(path_);
-        held_ = false;
+        if (file_) s_.files.remove(path_);
+        file_.reset();
     }
 
 private:
     SessionState& s_;
     std::string path_;
-    bool held_ = false;
+    std::unique_ptr<File> file_;
 };
 
 // Reads record 1 shared; nothing when the file does not exist.
@@ -89,11 +103,11 @@ bool StartChampionFile(SessionState& s, const Date& today) {
     return WithShareRetry(s, [&] {
         ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
         if (f.size() > 0) {
-            s.champion = f.read(today).record;
+            JoinMonth(s, f.read(today).record);
             return false;
         }
         s.files.remove(s.GameFile(".DAT"));
-        s.champion = NewChampionRecord(today);
+        JoinMonth(s, NewChampionRecord(today));
         f.write(s.champion);
         return true;
     });
@@ -110,25 +124,47 @@ std::optional<PlayerRecord> MonthsLeader(PlayerFile& players) {
 }
 
 // Names last month's champion, dates the champion file today and starts a new player file. Both
-// files are held exclusively throughout; the player file is gone before other nodes may read the
-// new monthDate, so none of them can add this month's caller to last month's file.
+// files are held exclusively throughout, and the player file is deleted before they are let go:
+// no node can add this month's caller to last month's file, nor save into it after its month
+// has closed.
 void RollMonthOver(SessionState& s, const Date& today) {
     const std::string playerPath = s.GameFile(".DAT");
     WithShareRetry(s, [&] {
-        std::optional<PlayerFile> players =
-            PlayerFile::Open(s.files, playerPath, PlayerFile::Access::Exclusive, s.multiNode);
+        PlayerFile players = PlayerFile::Open(s.files, playerPath, PlayerFile::Access::Exclusive, s.multiNode);
         ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
-        std::optional<PlayerRecord> leader = MonthsLeader(*players);
         ChampionRecord c = champ.read(today).record;
+        if (MonthOf(today) <= MonthOfRecord(c)) {  // closed meanwhile
+            JoinMonth(s, c);
+            return;
+        }
+        std::optional<PlayerRecord> leader = MonthsLeader(players);
         // A month in which nobody played has no champion.
         c.lastMonthName = PadText(leader ? leader->name : "No Champ", ChampionLayout::kLastMonthName.width);
         c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
         c.monthDate = today.text();
         champ.write(c);
-        players.reset();
         s.files.remove(playerPath);
-        s.champion = c;
+        JoinMonth(s, c);
     });
+}
+
+// Takes the interlock, waiting while a running node holds it. False when that node finished the
+// maintenance meanwhile (the session then has the record it wrote); ends the session when it
+// holds on through every wait.
+bool TakeInterlock(SessionState& s, Interlock& interlock, const Date& today) {
+    const std::string path = s.GameFile(".TMP");
+    for (int waits = 0; !interlock.take(); ++waits) {
+        if (waits == kInterlockWaits) {
+            s.exitReason = kExitMaintenanceInterlock;
+            EndSession(s);
+        }
+        s.clock.waitForInput(1.0, {});
+        if (!s.files.exists(path)) {
+            if (auto done = ReadChampionShared(s, today)) JoinMonth(s, done->record);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -140,33 +176,24 @@ void RunMonthMaintenance(SessionState& s) {
 
     bool sound = true;
     if (std::optional<ChampionRead> c = ReadChampionShared(s, today)) {
-        s.champion = c->record;
+        JoinMonth(s, c->record);
         sound = c->sound;
     } else if (StartChampionFile(s, today)) {
         return;  // a new file starts with today's maintenance done
     }
 
+    // A date before the files' month is a clock behind the other nodes': the month the files are
+    // in is theirs to keep, and its days are stamped by the nodes whose dates lie in it.
+    if (MonthOf(today) < s.recordMonth) return;
     // A file that had to be mended is written whole again by the day's stamp.
-    if (sound && s.champion.maintenanceDay == s.todayDay && SameMonth(s.champion, today)) return;
+    if (sound && s.champion.maintenanceDay == s.todayDay && MonthOf(today) == s.recordMonth) return;
 
     const std::string interlockPath = s.GameFile(".TMP");
     Interlock interlock(s, interlockPath);
     if (s.multiNode) {
-        if (s.files.exists(interlockPath)) {
-            // Another node is maintaining: wait for it to finish, then take the record it wrote.
-            for (int waits = 1;; ++waits) {
-                s.clock.waitForInput(1.0, {});
-                if (!s.files.exists(interlockPath)) {
-                    if (auto done = ReadChampionShared(s, today)) s.champion = done->record;
-                    return;
-                }
-                if (waits == 15) {
-                    s.exitReason = kExitMaintenanceInterlock;
-                    EndSession(s);
-                }
-            }
-        }
-        interlock.take();
+        if (!TakeInterlock(s, interlock, today)) return;
+    } else if (s.files.exists(interlockPath)) {
+        s.files.remove(interlockPath);  // left behind by a multi-node run: one node needs none
     }
 
     // Today's day is stamped on the record as it stands now: another node may have moved the
@@ -175,29 +202,33 @@ void RunMonthMaintenance(SessionState& s) {
     WithShareRetry(s, [&] {
         ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
         stamped = f.read(today).record;
+        if (MonthOf(today) < MonthOfRecord(stamped)) return;
         stamped.maintenanceDay = s.todayDay;
         f.write(stamped);
     });
-    s.champion = stamped;
+    JoinMonth(s, stamped);
 
-    if (!SameMonth(stamped, today)) RollMonthOver(s, today);
+    if (MonthOf(today) > s.recordMonth) RollMonthOver(s, today);
     interlock.release();
+}
+
+void UpdateAllTimeChampion(SessionState& s, ChampionFile& file, ChampionRead stored) {
+    ChampionRecord& c = stored.record;
+    bool changed = !stored.sound;
+    if (s.player.monthlyScore > c.allTimeScore) {
+        c.allTimeName = PadText(s.player.name, ChampionLayout::kAllTimeName.width);
+        c.allTimeScore = s.player.monthlyScore;
+        changed = true;
+    }
+    if (changed) file.write(c);
+    s.champion = c;
 }
 
 void UpdateAllTimeChampion(SessionState& s) {
     WithShareRetry(s, [&] {
-        ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
         // A missing file is started afresh, a cut-short or damaged one mended from what it holds.
-        ChampionRead stored = f.read(s.clock.date());
-        ChampionRecord& c = stored.record;
-        bool changed = !stored.sound;
-        if (s.player.monthlyScore > c.allTimeScore) {
-            c.allTimeName = PadText(s.player.name, ChampionLayout::kAllTimeName.width);
-            c.allTimeScore = s.player.monthlyScore;
-            changed = true;
-        }
-        if (changed) f.write(c);
-        s.champion = c;
+        ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
+        UpdateAllTimeChampion(s, f, f.read(s.clock.date()));
     });
 }
 

@@ -16,9 +16,9 @@
 
 namespace quill {
 
-// The most records the game keeps in the player file: record numbers are 16-bit. A longer file is
-// read no further.
-inline constexpr int kMostPlayers = 32767;
+// The most records the game keeps in the player file (93 MB, far beyond any board's month). A
+// longer file, which only damage makes, is read no further.
+inline constexpr int kMostPlayers = 1'000'000;
 
 // A name as the search for a caller compares it: cut to the stored 30 characters, trailing
 // spaces removed, in upper case. Leading spaces count.
