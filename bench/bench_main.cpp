@@ -1,5 +1,6 @@
 // The door's speed and thrift: hands scored per second, CPU used while idle at a prompt, key
-// latency, instructions for a whole scripted day, and bytes sent to a caller per deal and per table.
+// latency, instructions for a whole scripted day, bytes sent to a caller per deal and per table,
+// and the player file's operations for months of 1,000 to 100,000 players.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,13 @@
 #include "game/deck.h"
 #include "game/hand_evaluation.h"
 #include "game/poker_table.h"
+#include "game/score_card.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "records/bulletins.h"
+#include "records/month_maintenance.h"
+#include "records/player_file.h"
 #include "testing/fakes.h"
 #include "../tests/door_flow.h"
 #include "../tests/harness.h"
@@ -29,9 +36,8 @@ namespace {
 
 using namespace quill;
 using quill::testing::FakeClock;
-using quill::testing::FakeKeyboard;
 using quill::testing::FakeLine;
-using quill::testing::TempDir;
+using quill::testing::TestSession;
 
 double Now() {
     using namespace std::chrono;
@@ -40,18 +46,12 @@ double Now() {
 
 // ---- (a) hands scored per second ------------------------------------------------------------
 
+// The unit tests' session on fake platform objects, with the game's real generator.
 struct ScoringSession {
-    Console console;
-    FakeClock clock;
-    FakeKeyboard keyboard{clock};
-    FakeLine line{clock};
-    PosixFileSystem files;
     Xoshiro256 random;
-    SessionState s{console, keyboard, line, clock, files, random};
-    ScoringSession() {
-        random.seed(20260305);
-        s.displayMode = 1;
-    }
+    TestSession t{{.random = &random}};
+    SessionState& s = t.s;
+    ScoringSession() { random.seed(20260305); }
 };
 
 void BM_DealScoreAndName(benchmark::State& state) {
@@ -266,38 +266,22 @@ public:
 };
 
 struct RemoteTable {
-    Console console;
     MarkingClock clock;
-    FakeKeyboard keyboard{clock};
-    FakeLine line{clock};
-    PosixFileSystem files;
     Xoshiro256 random;
-    TempDir dir;
-    SessionState s{console, keyboard, line, clock, files, random};
+    TestSession t{{.clock = &clock, .random = &random}};
+    SessionState& s = t.s;
+    FakeLine& line = t.line;
 
     RemoteTable() {
-        clock.keyboard = &keyboard;
-        clock.line = &line;
         clock.sent = &line.sent;
         clock.set(2026, 3, 5, 12 * 3600.0);
         random.seed(20260305);
-        for (const char* f : {"QUILL-DR.SLB", "QUILL-DR.HPS"}) {
-            std::ifstream in(std::string(QUILL_GAME_DIR) + f, std::ios::binary);
-            if (in) dir.write(f, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
-        s.gameDir = dir.path();
-        s.localMode = false;
-        s.portOpen = true;
-        line.opened = true;
-        s.baudText = "38400";
-        s.displayMode = 1;
+        for (const char* f : {"QUILL-DR.SLB", "QUILL-DR.HPS"}) t.installGameFile(QUILL_GAME_DIR, f);
+        t.makeRemote();
         s.callerName = "JOHN SMITH";
-        s.config.bbsName = "Veldmark BBS";
-        s.config.sysopName = "Rolan Vess";
-        s.config.bbsSoftware = "PCBoard";
         s.config.keepLog = "NOLOG";
-        s.config.asciiBulletinPath = dir.file("BULL.ASC");
-        s.config.ansiBulletinPath = dir.file("BULL.ANS");
+        s.config.asciiBulletinPath = t.dir.file("BULL.ASC");
+        s.config.ansiBulletinPath = t.dir.file("BULL.ANS");
         s.doorPhase = 2;
         s.tableClock = {11, 15, 12, 15, 15, 0};
         s.startTime = 12 * 3600;
@@ -314,7 +298,6 @@ struct RemoteTable {
         s.player.lastPlayed = "03-05-2026";
         s.player.dayMarks = "OOOOX" + std::string(26, 'O');
         s.mayPlayToday = true;
-        console.setWindow(1, 23);
     }
 };
 
@@ -342,15 +325,140 @@ void MeasureCallerBytes() {
     Report("Bytes to the caller, one deal", std::to_string(deal) + " bytes", "< 1500 bytes", deal < 1500 ? 1 : 0);
 }
 
+// ---- (f) the player file at scale --------------------------------------------------------------
+
+// A multi-node session in a game directory of its own on 22 March 2026, the month's maintenance
+// done, whose player file holds `players` callers with scores spread over 0 to 99,999.
+struct RecordsSession {
+    TestSession t;
+    SessionState& s = t.s;
+    std::string playerFile = t.dir.file("QUILL-DR.DAT");
+    int players;
+
+    explicit RecordsSession(int count) : players(count) {
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");  // the ordinals of the days played
+        t.clock.set(2026, 3, 22, 15 * 3600.0);
+        s.multiNode = true;
+        s.handsPerDay = 40;
+        s.config.asciiBulletinPath = t.dir.file("BULL.ASC");
+        s.config.ansiBulletinPath = t.dir.file("BULL.ANS");
+        RunMonthMaintenance(s);
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(count) * PlayerRecord::kSize);
+        uint32_t x = 20260322;
+        for (int i = 1; i <= count; ++i) {
+            x = x * 1103515245u + 12345u;
+            PlayerRecord r;
+            r.name = PadText("PLAYER " + std::to_string(i), 30);
+            r.monthlyScore = Currency::fromWhole((x >> 8) % 100000);
+            r.daysPlayed = static_cast<int16_t>(1 + (x >> 4) % 22);
+            r.lastPlayed = "03-" + std::to_string(10 + (x >> 12) % 12) + "-2026";
+            const auto b = r.encode();
+            bytes.append(b.begin(), b.end());
+        }
+        t.dir.write("QUILL-DR.DAT", bytes);
+        t.startPlay();
+    }
+    // A caller who is not in the file yet: the whole file is searched, then the record added.
+    void findOrCreate() {
+        s.callerName = "A CALLER NEW THIS MONTH";
+        FindOrCreatePlayer(s);
+    }
+    // Puts the file back as it was before a new caller was added.
+    void forgetNewCaller() {
+        if (::truncate(playerFile.c_str(), static_cast<off_t>(players) * 93) != 0) throw std::runtime_error("truncate");
+        s.playerRecordNumber = 0;
+    }
+    // The score card up to its first page: the sysop leaves it at the first pause, a second later
+    // (keys typed ahead of a prompt are dropped). The fake clock jumps that second and is set back.
+    void scoreCardFirstPage() {
+        t.clock.set(2026, 3, 22, 15 * 3600.0);
+        t.clock.waited = 0;
+        t.keyboard.pressAt(t.clock.absolute() + 1, "A");
+        ShowScoreCard(s, false);
+    }
+    void bulletins() { WriteBulletins(s); }
+};
+
+void BM_FindOrCreateNewCaller(benchmark::State& state) {
+    RecordsSession r(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        r.findOrCreate();
+        state.PauseTiming();
+        r.forgetNewCaller();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FindOrCreateNewCaller)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ScoreCardFirstPage(benchmark::State& state) {
+    RecordsSession r(static_cast<int>(state.range(0)));
+    for (auto _ : state) r.scoreCardFirstPage();
+}
+BENCHMARK(BM_ScoreCardFirstPage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_BothBulletins(benchmark::State& state) {
+    RecordsSession r(static_cast<int>(state.range(0)));
+    for (auto _ : state) r.bulletins();
+}
+BENCHMARK(BM_BothBulletins)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The median of `runs` timings of `op`, in milliseconds; `reset` runs untimed after each.
+double MedianMs(int runs, const std::function<void()>& op, const std::function<void()>& reset = {}) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = Now();
+        op();
+        ms.push_back((Now() - t0) * 1000);
+        if (reset) reset();
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// (f) as plain figures against their goals, for a month of 100,000 players.
+void MeasureRecordsAtScale() {
+    try {
+        RecordsSession r(100000);
+        // Each operation once, to see that it does what is timed.
+        r.findOrCreate();
+        const bool added = r.s.playerRecordNumber == 100001;
+        r.forgetNewCaller();
+        r.scoreCardFirstPage();
+        const bool page = r.t.row(10).substr(1, 4) == " 1. " && r.t.row(19).substr(1, 4) == "10. ";
+        r.bulletins();
+        const bool written = r.t.dir.read("BULL.ASC").find("  10. PLAYER ") != std::string::npos;
+        if (!added || !page || !written) {
+            Report("Player file at 100,000 players", "an operation did not do its work", "(see goals)", -1);
+            return;
+        }
+        const double find = MedianMs(9, [&] { r.findOrCreate(); }, [&] { r.forgetNewCaller(); });
+        const double card = MedianMs(9, [&] { r.scoreCardFirstPage(); });
+        const double bulletins = MedianMs(9, [&] { r.bulletins(); });
+        Report("Find-or-create, 100,000 players", Fixed(find, 2, "ms"), "< 20 ms", find < 20 ? 1 : 0);
+        Report("Score card's first page, 100,000 players", Fixed(card, 2, "ms"), "< 50 ms", card < 50 ? 1 : 0);
+        Report("Both bulletins, 100,000 players", Fixed(bulletins, 2, "ms"), "< 100 ms", bulletins < 100 ? 1 : 0);
+    } catch (const std::exception& e) {
+        Report("Player file at 100,000 players", e.what(), "(see goals)", -1);
+    } catch (const ProgramExit&) {
+        Report("Player file at 100,000 players", "the door ended the program", "(see goals)", -1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With a filter only the benchmarks chosen are run; the measurements below take minutes.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i) filtered = filtered || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (filtered) return 0;
 
     std::printf("\n%-44s %-30s %-19s %s\n", "Measurement", "Figure", "Goal", "Verdict");
+    MeasureRecordsAtScale();
     MeasureHandsPerSecond();
     MeasureCallerBytes();
     MeasureKeyLatency();

@@ -137,5 +137,46 @@ TEST(ProgramRecords, ANewDayOfTheSameMonthKeepsTheMoneyAndCountsTheDay) {
     EXPECT_EQ(c.monthDate, "03-01-2026");
 }
 
+// Several nodes: an interlock file left by a node that went down in the middle of a maintenance.
+// Nobody holds it, so the session takes it over and closes the month, instead of waiting and
+// going back to the BBS with "Maintenance Interlock Time-Out".
+TEST(ProgramRecords, AnInterlockLeftByANodeThatWentDownIsTakenOver) {
+    ConfigLines cfg;
+    cfg.multiNode = "Y";
+    GameDir dir(cfg);
+    dir.write("QUILL-DR.DAT", EncodePlayer(Player("ALICE", 1234)));
+    dir.write("QUILL-DR.CHP", EncodeChampion("DAVE", 700, "02-01-2026", "EVE", 5000, 27));
+    dir.write("QUILL-DR.TMP", "Temp File For Multi-Node Maintenance.\r\n");
+    QuitAtMenu(dir);
+
+    LogLines log = ReadLog(dir);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[2].substr(10), " Quit Before Playing");
+    ChampionRow c = ReadChampion(dir);
+    EXPECT_EQ(c.lastMonthName, "ALICE");
+    EXPECT_EQ(c.monthDate, "03-05-2026");
+    EXPECT_FALSE(dir.exists("QUILL-DR.TMP"));
+}
+
+// A node whose clock is behind finds the files in a later month (another node, its clock right,
+// has begun April): it never rolls April back to March, and April's callers keep their records.
+TEST(ProgramRecords, AClockBehindTheOtherNodesNeverRollsTheMonthBack) {
+    ConfigLines cfg;
+    cfg.multiNode = "Y";
+    GameDir dir(cfg);
+    PlayerRow alice = Player("ALICE", 1234);
+    alice.lastPlayed = "04-01-2026";
+    dir.write("QUILL-DR.DAT", EncodePlayer(alice));
+    const std::string april = EncodeChampion("DAVE", 700, "04-01-2026", "EVE", 5000, 1);
+    dir.write("QUILL-DR.CHP", april);
+    QuitAtMenu(dir);  // on 5 March
+
+    EXPECT_EQ(dir.read("QUILL-DR.CHP"), april);
+    auto players = ReadPlayerFile(dir);
+    ASSERT_GE(players.size(), 1u);
+    EXPECT_EQ(players[0].name, "ALICE");
+    EXPECT_EQ(players[0].monthlyScore, 1234 * 10000LL);
+}
+
 }  // namespace
 }  // namespace quill::e2e

@@ -9,6 +9,7 @@ int ErrorNumberFromErrno(int err) {
         case ENOENT: return kErrFileNotFound;
         case ENOTDIR: return kErrPathNotFound;
         case ENAMETOOLONG:
+        case EISDIR:  // a folder where a file was asked for
         case EINVAL: return kErrBadFileName;
         case EACCES:
         case EPERM:
@@ -17,7 +18,7 @@ int ErrorNumberFromErrno(int err) {
         case EBUSY:
         case ETXTBSY: return kErrPermissionDenied;
         case EIO: return kErrLineIO;
-        case ENOSPC: return 61;  // disk full
+        case ENOSPC: return kErrDiskFull;
         default: return 1000 + err;
     }
 }

@@ -11,6 +11,7 @@ enum ErrorNumber : int {
     kErrBadFileName = 64,
     kErrPermissionDenied = 70,
     kErrPathNotFound = 76,
+    kErrDiskFull = 61,
     kErrOverflow = 6,        // a number that does not fit 16 bits
     kErrPastEndOfFile = 62,  // reading past the end of a text file
     kErrFossil = 255,        // no FOSSIL driver answered

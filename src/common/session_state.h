@@ -145,13 +145,17 @@ struct SessionState {
 
     // --- records ----------------------------------------------------------------------------
     PlayerRecord player;
-    int16_t playerRecordNumber = 0;
+    int32_t playerRecordNumber = 0;  // from 1; 0 until the caller's record is found
     bool mayPlayToday = false;
     int16_t missedDayCount = 0;
     int16_t aheadDayCount = 0;
     int16_t todayDay = 0;
     int16_t playDay = 0;
     ChampionRecord champion;
+    // The month of the player file that holds the caller's record (year * 12 + month - 1, as the
+    // champion file's monthDate names it), set by the month maintenance; -1 until then. The
+    // record is written only while the champion file still names this month.
+    int32_t recordMonth = -1;
     // The lock file open with this caller's byte locked (several nodes only): no other node may
     // play the same caller while this session lasts. Closed, and so let go, when the session ends.
     std::shared_ptr<File> callerLock;

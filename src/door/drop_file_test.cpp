@@ -11,10 +11,12 @@
 #include "platform/files.h"
 #include "terminal/error_trap.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
 
 namespace quill {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::TempDir;
 using testing::TestSession;
 using Lines = std::vector<std::string>;
@@ -513,46 +515,6 @@ TEST(DropFileFailures, StageMessages) {
     }
 }
 
-// The game's real files, except that the opens of one file are recorded and can be refused,
-// and its reads can fail.
-class ScriptedFiles : public FileSystem {
-public:
-    std::string watched;
-    int refuseOpens = 0;    // this many opens of `watched` are refused before one succeeds
-    int failReadsWith = 0;  // reads of `watched` throw this error; 0: they work
-    std::vector<ShareMode> shares;
-
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    void remove(const std::string& path) override { real_.remove(path); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        if (path != watched) return real_.open(path, mode, share);
-        shares.push_back(share);
-        if (refuseOpens > 0) {
-            --refuseOpens;
-            throw RunTimeError(kErrPermissionDenied);
-        }
-        auto file = real_.open(path, mode, share);
-        if (failReadsWith == 0) return file;
-        return std::make_unique<FailingFile>(std::move(file), failReadsWith);
-    }
-
-private:
-    class FailingFile : public File {
-    public:
-        FailingFile(std::unique_ptr<File> f, int error) : f_(std::move(f)), error_(error) {}
-        int64_t size() override { return f_->size(); }
-        size_t readAt(int64_t, void*, size_t) override { throw RunTimeError(error_); }
-        void writeAt(int64_t offset, const void* buf, size_t n) override { f_->writeAt(offset, buf, n); }
-        void append(const void* buf, size_t n) override { f_->append(buf, n); }
-        bool tryLockRange(int64_t offset, int64_t length) override { return f_->tryLockRange(offset, length); }
-
-    private:
-        std::unique_ptr<File> f_;
-        int error_;
-    };
-    PosixFileSystem real_;
-};
-
 TEST(DropFileFailures, ShareModesRetriesAndReadErrors) {
     struct Case {
         const char* what;
@@ -574,17 +536,16 @@ TEST(DropFileFailures, ShareModesRetriesAndReadErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestSession t;
+        // The game's real files; the drop file's opens are refused, or its reads fail, as the case says.
+        PosixFileSystem disk;
+        FaultyFileSystem files(disk);
+        TestSession t({.files = &files});
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
-        ScriptedFiles files;
-        SessionState s{t.console, t.keyboard, t.line, t.clock, files, t.random};
-        s.gameDir = t.s.gameDir;
-        s.config = t.s.config;
+        SessionState& s = t.s;
         Prepare(s, t.dir, "DOOR.SYS", Join(DoorSys().lines, "\r\n"));
         s.multiNode = c.multiNode;
-        files.watched = s.dropFilePath;
-        files.refuseOpens = c.refusals;
-        files.failReadsWith = c.readError;
+        if (c.refusals > 0) files.failOpens(s.dropFilePath, kErrPermissionDenied, 1, c.refusals);
+        if (c.readError != 0) files.failReads(s.dropFilePath, c.readError);
         if (c.message == 0) {
             ReadThroughTrap(s);
             EXPECT_EQ(s.callerName, "MARGIT HOLLOWAY");
@@ -594,7 +555,10 @@ TEST(DropFileFailures, ShareModesRetriesAndReadErrors) {
             EXPECT_TRUE(t.screen() == MessageScreen(c.message)) << "message " << c.message;
         }
         EXPECT_EQ(s.startupStage, c.stage);
-        EXPECT_EQ(files.shares, c.shares);
+        std::vector<ShareMode> shares;
+        for (const FaultyFileSystem::Open& o : files.opens)
+            if (o.path == s.dropFilePath) shares.push_back(o.share);
+        EXPECT_EQ(shares, c.shares);
     }
 }
 

@@ -1,12 +1,14 @@
 #include "editor/player_editor.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "message_numbers.h"
 #include "common/errors.h"
 #include "common/records.h"
 #include "editor/record_fields.h"
+#include "records/player_store.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "terminal/console_keys.h"
@@ -33,8 +35,7 @@ constexpr int kHelpTop = 20, kHelpBottom = 22, kHelpCol = 8, kHelpWidth = 64;
 constexpr int kNoticeRow = 17, kNoticeCol = 8, kNoticeWidth = 64, kSavingCol = 32;
 constexpr int kListNoticeRow = 20;  // below the list's frame
 
-constexpr size_t kRecordSize = PlayerRecord::kSize;
-constexpr size_t kNameSize = 30;
+constexpr size_t kNameSize = PlayerLayout::kName.width;
 
 struct Editor {
     SessionState& s;
@@ -43,35 +44,21 @@ struct Editor {
     bool insert = false;  // the keyboard's Insert state
 };
 
-ShareMode ReadShare(const SessionState& s) { return NodeShare(s.multiNode, ShareMode::DenyNone); }
+PlayerFile OpenPlayers(Editor& e, PlayerFile::Access access) {
+    return PlayerFile::Open(e.s.files, e.path, access, e.s.multiNode);
+}
 
-int64_t Offset(int number) { return static_cast<int64_t>(number - 1) * static_cast<int64_t>(kRecordSize); }
-
-// The bytes of record `number`; fewer than 93 when the file no longer holds it.
-std::string ReadRecordBytes(Editor& e, int number) {
-    return WithShareRetry(e.s, [&]() -> std::string {
-        if (!e.s.files.exists(e.path)) return {};
-        auto file = e.s.files.open(e.path, OpenMode::Read, ReadShare(e.s));
-        std::string bytes(kRecordSize, '\0');
-        bytes.resize(file->readAt(Offset(number), bytes.data(), bytes.size()));
-        return bytes;
-    });
+// Record `number`; nothing when the file no longer holds it.
+std::optional<PlayerRecord> ReadRecord(Editor& e, int number) {
+    return WithShareRetry(e.s, [&] { return OpenPlayers(e, PlayerFile::Access::Read).read(number); });
 }
 
 // The 30-byte names of records 1 to recordCount; a record the file lost meanwhile has a blank one.
 std::vector<std::string> ReadNames(Editor& e) {
-    std::string all = WithShareRetry(e.s, [&]() -> std::string {
-        if (!e.s.files.exists(e.path)) return {};
-        auto file = e.s.files.open(e.path, OpenMode::Read, ReadShare(e.s));
-        std::string bytes(static_cast<size_t>(e.recordCount) * kRecordSize, '\0');
-        bytes.resize(file->readAt(0, bytes.data(), bytes.size()));
-        return bytes;
-    });
+    const PlayerRecords all = WithShareRetry(e.s, [&] { return OpenPlayers(e, PlayerFile::Access::Read).readAll(); });
     std::vector<std::string> names;
-    for (int r = 0; r < e.recordCount; ++r) {
-        const size_t at = static_cast<size_t>(r) * kRecordSize;
-        names.push_back(at + kRecordSize <= all.size() ? all.substr(at, kNameSize) : std::string(kNameSize, ' '));
-    }
+    for (int r = 1; r <= e.recordCount; ++r)
+        names.push_back(all.holds(r) ? std::string(all.name(r)) : std::string(kNameSize, ' '));
     return names;
 }
 
@@ -79,17 +66,14 @@ enum class WriteOutcome { Written, Changed, Busy };
 
 // Writes the record only when the file still holds `loaded` at its place, checked and written
 // under one exclusive lock in multi-node operation.
-WriteOutcome WriteIfUnchanged(Editor& e, int number, const std::string& loaded, const PlayerRecord& record) {
+WriteOutcome WriteIfUnchanged(Editor& e, int number, const PlayerRecord& loaded, const PlayerRecord& record) {
     SessionState& s = e.s;
     try {
         return WithShareRetry(s, [&] {
-            if (!s.files.exists(e.path)) return WriteOutcome::Changed;
-            auto file = s.files.open(e.path, OpenMode::ReadWrite, NodeShare(s.multiNode, ShareMode::Exclusive));
-            std::string now(kRecordSize, '\0');
-            now.resize(file->readAt(Offset(number), now.data(), now.size()));
-            if (now != loaded) return WriteOutcome::Changed;
-            const auto bytes = record.encode();
-            file->writeAt(Offset(number), bytes.data(), bytes.size());
+            PlayerFile f = OpenPlayers(e, PlayerFile::Access::Exclusive);
+            const std::optional<PlayerRecord> now = f.read(number);
+            if (!now || now->encode() != loaded.encode()) return WriteOutcome::Changed;
+            f.write(number, record);
             return WriteOutcome::Written;
         });
     } catch (const RunTimeError& err) {
@@ -132,14 +116,13 @@ bool AskToSave(Editor& e) {
 // Edits record `number`; returns when the sysop leaves it (saved or not).
 void EditRecord(Editor& e, int number) {
     SessionState& s = e.s;
-    const std::string loaded = ReadRecordBytes(e, number);
-    if (loaded.size() < kRecordSize) {
+    const std::optional<PlayerRecord> loaded = ReadRecord(e, number);
+    if (!loaded) {
         Acknowledge(e, kListNoticeRow, "Record " + std::to_string(number) + " is no longer in the player file.",
                     kProblemAttr, "Press any key to go back to the list.");
         return;
     }
-    const PlayerRecord record = PlayerRecord::decode(reinterpret_cast<const uint8_t*>(loaded.data()));
-    RecordTexts texts = RecordToTexts(record);
+    RecordTexts texts = RecordToTexts(*loaded);
     if (const int field = OverlongField(texts); field > 0) {
         const RecordField& f = kRecordFields[static_cast<size_t>(field - 1)];
         Acknowledge(e, kListNoticeRow,
@@ -181,7 +164,7 @@ void EditRecord(Editor& e, int number) {
             field = changed.field;
             continue;
         }
-        switch (WriteIfUnchanged(e, number, loaded, changed.record)) {
+        switch (WriteIfUnchanged(e, number, *loaded, changed.record)) {
             case WriteOutcome::Written: return;
             case WriteOutcome::Changed:
                 Acknowledge(e, kNoticeRow, "Not saved: a game saved this record since you opened it.", kProblemAttr,
@@ -239,11 +222,7 @@ void ListScreen(Editor& e) {
 void PlayerEditor(SessionState& s) {
     Editor e{s, s.GameFile(".DAT")};
     s.console.showCursor(false);
-    e.recordCount = WithShareRetry(s, [&] {
-        if (!s.files.exists(e.path)) return 0;
-        auto file = s.files.open(e.path, OpenMode::Read, ReadShare(s));
-        return static_cast<int>(std::min<int64_t>(file->size() / static_cast<int64_t>(kRecordSize), 32767));
-    });
+    e.recordCount = WithShareRetry(s, [&] { return OpenPlayers(e, PlayerFile::Access::Read).count(); });
     if (e.recordCount < 1) {
         s.console.setAttribute(kHelpAttr);
         s.console.clearScreen();

@@ -2,57 +2,48 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <functional>
 
 #include "common/errors.h"
 #include "platform/keyboard.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
 
 namespace quill {
 namespace {
 
 using namespace quill::testing;
 
-// The player file as a node of the door would see it while the editor runs: `beforeWrite` is
-// called as the editor opens the file to write, before it gets it.
-class NodeFiles : public PosixFileSystem {
-public:
+// The editor on the game's real files, seen through a FaultyFileSystem: `beforeWrite` acts as a
+// node of the door at the moment the editor opens the player file to write, before it gets it.
+struct EditorSession {
+    PosixFileSystem disk;
+    FaultyFileSystem files{disk};
+    ReleasingClock clock;
+    TestSession t{{.clock = &clock, .files = &files}};
+    Console& console = t.console;
+    FakeKeyboard& keyboard = t.keyboard;
+    TempDir& dir = t.dir;
+    SessionState& s = t.s;
     std::function<void()> beforeWrite;
-    int writeOpens = 0;  // attempts to open the file for writing, refused ones included
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        if (mode == OpenMode::ReadWrite) ++writeOpens;
-        if (mode == OpenMode::ReadWrite && beforeWrite) {
+
+    EditorSession() {
+        console.setWindow(1, Console::kRows);  // the sysop's tools use the whole screen
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        files.beforeOpen = [this](const FaultyFileSystem::Open& o) {
+            if (o.mode != OpenMode::ReadWrite || !beforeWrite) return;
             auto act = std::move(beforeWrite);
             beforeWrite = nullptr;
             act();
-        }
-        return PosixFileSystem::open(path, mode, share);
+        };
     }
-};
-
-struct EditorSession {
-    Console console;
-    ReleasingClock clock;
-    FakeKeyboard keyboard{clock};
-    FakeLine line{clock};
-    NodeFiles files;
-    ScriptedRandom random;
-    TempDir dir;
-    SessionState s{console, keyboard, line, clock, files, random};
-
-    EditorSession() {
-        clock.keyboard = &keyboard;
-        clock.line = &line;
-        s.gameDir = dir.path();
-        s.localMode = true;
-        std::filesystem::copy_file(std::string(QUILL_GAME_DIR) + "QUILL-DR.SLB", dir.file("QUILL-DR.SLB"));
+    // Attempts to open the file for writing, refused ones included.
+    int writeOpens() const {
+        return static_cast<int>(std::count_if(files.opens.begin(), files.opens.end(),
+                                              [](const FaultyFileSystem::Open& o) { return o.mode == OpenMode::ReadWrite; }));
     }
-    std::string row(int r) const {
-        std::string out;
-        for (int c = 1; c <= 80; ++c) out += static_cast<char>(console.cell(r, c).ch);
-        return out;
-    }
+    std::string row(int r) const { return t.row(r); }
     // Keys pressed a second after the batch before; a batch arrives together.
     double at = 0;
     EditorSession& then(const std::string& keys) {
@@ -258,7 +249,7 @@ TEST(PlayerEditor, ARecordAGameSavedMeanwhileIsNotOverwritten) {
         // Another node saves record 2 between the editor's reading and its writing.
         std::string theirs = before;
         theirs.replace(93, 93, Bytes(Player("PLAYER 2", 999)));
-        e.files.beforeWrite = [&] { e.dir.write("QUILL-DR.DAT", theirs); };
+        e.beforeWrite = [&] { e.dir.write("QUILL-DR.DAT", theirs); };
         e.then("").key(scan::Down).then("\r").key(scan::Down).key(117).then("1\x1b").then("\x1b").then(" ").then("\x1b");
         EXPECT_EQ(e.run(), 0);
         EXPECT_EQ(e.dir.read("QUILL-DR.DAT"), theirs);
@@ -272,8 +263,8 @@ TEST(PlayerEditor, MultiNodeWritesWaitForAnotherNodesLock) {
     e.dir.write("QUILL-DR.DAT", before);
     // A node holds the file open (shared) while the editor saves; it lets go after a few seconds.
     std::unique_ptr<File> held;
-    e.files.beforeWrite = [&] {
-        held = e.files.PosixFileSystem::open(e.dir.file("QUILL-DR.DAT"), OpenMode::Read, ShareMode::DenyNone);
+    e.beforeWrite = [&] {
+        held = e.disk.open(e.dir.file("QUILL-DR.DAT"), OpenMode::Read, ShareMode::DenyNone);
         e.clock.held = &held;
         e.clock.releaseAfter = e.clock.waits + 3;
     };
@@ -283,7 +274,7 @@ TEST(PlayerEditor, MultiNodeWritesWaitForAnotherNodesLock) {
     want.replace(0, 93, Bytes(Player("PLAYER 1", 5)));
     EXPECT_EQ(e.dir.read("QUILL-DR.DAT"), want);
     EXPECT_FALSE(held);
-    EXPECT_EQ(e.files.writeOpens, 4);  // refused while the other node held the file
+    EXPECT_EQ(e.writeOpens(), 4);  // refused while the other node held the file
 }
 
 TEST(RunPlayerEditor, WithoutTheSysopsTerminalItEndsAtOnce) {

@@ -7,16 +7,13 @@
 #include "game/score_card.h"
 
 #include <algorithm>
-#include <climits>
-#include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "common/colours.h"
-#include "common/errors.h"
-#include "platform/files.h"
 #include "records/player_file.h"
+#include "records/player_store.h"
+#include "records/standings.h"
 #include "terminal/error_trap.h"
 #include "terminal/formatting.h"
 #include "terminal/input.h"
@@ -35,28 +32,6 @@ constexpr char kUpperHalfBlock = '\xDF';
 constexpr char kSingleRule = '\xC4';
 constexpr char kDoubleRule = '\xCD';
 
-struct Entry {
-    int number;  // record number, from 1
-    PlayerRecord record;
-};
-
-// Whole units with thousands separators: 1234567 -> "1,234,567".
-std::string ScoreText(Currency score) { return GroupThousands(score.text()); }
-
-// Stored text as it may go on the line: a damaged record's control bytes would move the
-// caller's cursor or start escape sequences, so they show as "?" (a zero byte as a blank).
-std::string ShownText(std::string_view stored) {
-    std::string out(stored);
-    for (char& c : out) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == 0)
-            c = ' ';
-        else if (b < 32 || b == 127)
-            c = '?';
-    }
-    return out;
-}
-
 // Column where a line of `length` characters starts so that it stands centred on the 80
 // columns: 40 - length / 2, halves going to the even neighbour.
 int CentredColumn(size_t length) {
@@ -64,85 +39,32 @@ int CentredColumn(size_t length) {
     return static_cast<int>(std::max(1L, col));
 }
 
-// "22nd" for a last day played on the 22nd; empty when the stored date holds no such day.
-std::string DayOrdinal(SessionState& s, std::string_view lastPlayed) {
-    // The day stands in characters 4 and 5 of MM-DD-YYYY.
-    if (lastPlayed.size() < 5) return {};
-    int day = 0;
-    bool digits = false;
-    for (char c : lastPlayed.substr(3, 2)) {
-        if (c == ' ') continue;
-        if (c < '0' || c > '9') return {};
-        day = day * 10 + (c - '0');
-        digits = true;
-    }
-    // A missing day is no day: OrdinalText would take 0 for today.
-    if (!digits || day < 1) return {};
-    int16_t d = static_cast<int16_t>(day);
-    return OrdinalText(s, d);
-}
-
-// Every record of the player file with its number, read in one sequence.
-std::vector<Entry> ReadStandings(SessionState& s) {
+// The player file's whole records, read in one sequence.
+PlayerRecords ReadStandings(SessionState& s) {
     return WithShareRetry(s, [&] {
-        std::vector<Entry> entries;
-        std::unique_ptr<File> f;
-        try {
-            f = s.files.open(s.GameFile(".DAT"), OpenMode::Read, NodeShare(s.multiNode, ShareMode::DenyNone));
-        } catch (const RunTimeError& e) {
-            if (e.number == kErrFileNotFound) return entries;  // nobody has played this month
-            throw;
-        }
-        constexpr int64_t kSize = static_cast<int64_t>(PlayerRecord::kSize);
-        // A partial record at the end counts when it holds at least half a record.
-        // Record numbers are 16-bit: records beyond 32767 cannot be addressed.
-        const int64_t n = std::min<int64_t>((f->size() + kSize / 2) / kSize, INT16_MAX);
-        entries.reserve(static_cast<size_t>(n));
-        for (int64_t r = 1; r <= n; ++r) {
-            // What the file does not hold reads as blank text and zero numbers.
-            std::array<uint8_t, PlayerRecord::kSize> b{};
-            std::fill(b.begin(), b.begin() + 30, static_cast<uint8_t>(' '));
-            std::fill(b.begin() + 52, b.end(), static_cast<uint8_t>(' '));
-            std::array<uint8_t, PlayerRecord::kSize> got{};
-            const size_t count = f->readAt((r - 1) * kSize, got.data(), got.size());
-            std::copy(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(count, got.size())), b.begin());
-            entries.push_back(Entry{static_cast<int>(r), PlayerRecord::decode(b.data())});
-        }
-        return entries;
+        return PlayerFile::Open(s.files, s.GameFile(".DAT"), PlayerFile::Access::Read, s.multiNode).readAll();
     });
 }
 
 // The caller's own line shows the record in memory, which holds what was won or lost since the
-// record was last saved; it stands where the next save will write it.
-void PutCallerInPlace(const SessionState& s, std::vector<Entry>& entries) {
-    if (s.playerRecordNumber < 1) return;
-    const auto number = static_cast<size_t>(s.playerRecordNumber);
-    if (number <= entries.size())
-        entries[number - 1].record = s.player;
-    else
-        entries.push_back(Entry{static_cast<int>(entries.size() + 1), s.player});
-}
-
-void RankStandings(std::vector<Entry>& entries) {
-    // Highest score first; equal scores keep their record order.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.record.monthlyScore > b.record.monthlyScore;
-    });
-}
-
-std::string RightAligned(const std::string& text, size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+// record was last saved; it stands where the next save will write it: in the caller's record, or
+// after every stored one when the file no longer holds it. Returns the number it stands at.
+int PutCallerInPlace(const SessionState& s, const PlayerRecords& records, std::vector<RankedPlayer>& entries) {
+    if (s.playerRecordNumber < 1) return 0;
+    const std::string key = PlayerSearchKey(s.player.name);
+    int number = s.playerRecordNumber;
+    if (!records.holds(number) || PlayerSearchKey(records.name(number)) != key) number = records.find(key);
+    if (number > 0) {
+        entries[static_cast<size_t>(number - 1)].score = s.player.monthlyScore;
+        return number;
+    }
+    entries.push_back(RankedPlayer{records.last() + 1, s.player.monthlyScore});
+    return records.last() + 1;
 }
 
 void ChampionLine(SessionState& s, int row, const char* title, size_t extra, const std::string& storedName,
                   Currency score) {
-    const std::string name = Trimmed(ShownText(storedName));
+    const std::string name = TrimSpaces(ShownText(storedName));
     const std::string scoreText = ScoreText(score);
     PrintAt(s, title, row, CentredColumn(name.size() + scoreText.size() + extra), kYellow, kKeepColour, 0);
     PrintHere(s, "is ", kLightRed, kKeepColour);
@@ -197,14 +119,16 @@ void ShowScoreCard(SessionState& s, bool saveFirst) {
     SetColour(s, kClearScreen, kBlack);
     DrawHeadings(s);
 
-    std::vector<Entry> entries = ReadStandings(s);
-    PutCallerInPlace(s, entries);
-    RankStandings(entries);
+    const PlayerRecords records = ReadStandings(s);
+    std::vector<RankedPlayer> entries = ScoresOf(records);
+    const int caller = PutCallerInPlace(s, records, entries);
+    RankPlayers(entries);
 
     int k = 0;
     for (size_t i = 1; i <= entries.size(); ++i) {
         ++k;
-        DrawEntry(s, k + kFirstListRow - 1, i, entries[i - 1].record);
+        const int number = entries[i - 1].number;
+        DrawEntry(s, k + kFirstListRow - 1, i, number == caller ? s.player : records.record(number));
         if (i % kPageSize == 0 && i != entries.size()) {
             if (!NextPage(s)) return;
             k = 0;

@@ -296,7 +296,8 @@ TEST_F(ScoreCard, PlayerFileIsFreeWhileTheCallerIsAtAPause) {
 }
 
 TEST_F(ScoreCard, DamagedRecordsShowSafely) {
-    // A name with control bytes, negative scores, dates without a day, and a record cut short.
+    // A name with control bytes, negative scores, dates without a day, and a record cut short
+    // after more than half of it.
     const std::string nasty = std::string("EVIL\x1b[2J\x07\x08", 10) + std::string(1, '\0') + "X\x8e";
     Player cut{"CUT SHORT", 5, "03-15-2026", 3};
     writePlayers({{nasty, 50, "03-09-2026", 2},
@@ -309,10 +310,10 @@ TEST_F(ScoreCard, DamagedRecordsShowSafely) {
     EXPECT_EQ(t.row(10), Line(" 1. ", "EVIL?[2J?? X\x8e" + Spaces(8), "50", "9th", "2"));
     EXPECT_EQ(t.row(11), Line(" 2. ", PadText("NO DAY", 21), "40", "", "1"));
     EXPECT_EQ(t.row(12), Line(" 3. ", PadText("FAR DAY", 21), "30", "", "1"));
-    EXPECT_EQ(t.row(13), Line(" 4. ", PadText("CUT SHORT", 21), "5", "", "3"));
-    EXPECT_EQ(t.row(14), Line(" 5. ", PadText("SMALL DEBT", 21), "-123", "", "6"));
-    EXPECT_EQ(t.row(15), Line(" 6. ", PadText("NEGATIVE", 21), "-1,234", "", "4"));
-    EXPECT_EQ(t.row(16), Spaces(80));
+    EXPECT_EQ(t.row(13), Line(" 4. ", PadText("SMALL DEBT", 21), "-123", "", "6"));
+    EXPECT_EQ(t.row(14), Line(" 5. ", PadText("NEGATIVE", 21), "-1,234", "", "4"));
+    EXPECT_EQ(t.row(15), Spaces(80));  // a record cut short is no player, however much of it is there
+    EXPECT_EQ(t.line.sent.find("CUT SHORT"), std::string::npos);
     for (char c : {'\x07', '\x08', '\0'}) EXPECT_EQ(t.line.sent.find(c), std::string::npos) << int(c);
     EXPECT_EQ(t.line.sent.find("EVIL\x1b"), std::string::npos);
 }
@@ -376,6 +377,37 @@ TEST_F(ScoreCard, TheCallersLineAfterTheFileWasStartedAfresh) {
     show("x");
     EXPECT_EQ(t.row(10), Line(" 1. ", PadText("ROLAN VESS", 21), "1,500", "10th", "2"));
     EXPECT_EQ(t.row(11), Line(" 2. ", PadText("ANNA", 21), "1,150", "10th", "1"));
+}
+
+// Another caller's record where the caller's was (the file was put back meanwhile) keeps its own
+// line: the caller's line stands where the next save puts it, the caller's record or the end.
+TEST_F(ScoreCard, TheCallersLineNeverTakesAnotherCallersPlace) {
+    struct Case {
+        const char* what;
+        std::vector<Player> file;
+        std::vector<std::string> shown;  // rows 10 on: name and score
+    };
+    const Case cases[] = {
+        {"the caller further on", {{"ANNA", 1150}, {"CARLA", 900}, {"ROLAN VESS", 10}},
+         {"ROLAN VESS 1,500", "ANNA 1,150", "CARLA 900"}},
+        {"the caller nowhere", {{"ANNA", 1150}, {"CARLA", 900}}, {"ROLAN VESS 1,500", "ANNA 1,150", "CARLA 900"}},
+        {"the caller in place", {{"ANNA", 1150}, {"rolan vess", 10}}, {"ROLAN VESS 1,500", "ANNA 1,150"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePlayers(c.file);
+        t.s.playerRecordNumber = 2;
+        t.s.player.name = PadText("ROLAN VESS", 30);
+        t.s.player.monthlyScore = Currency::fromWhole(1500);
+        show("x");
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            const std::string row = t.row(10 + static_cast<int>(i));
+            const std::string name = TrimRight(row.substr(5, 21));
+            const std::string score = row.substr(26, 14).substr(row.substr(26, 14).find_first_not_of(' '));
+            EXPECT_EQ(name == "rolan vess" ? "ROLAN VESS " + score : name + " " + score, c.shown[i]) << "row " << 10 + i;
+        }
+        EXPECT_EQ(t.row(10 + static_cast<int>(c.shown.size())), Spaces(80));
+    }
 }
 
 }  // namespace

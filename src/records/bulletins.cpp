@@ -11,15 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <climits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/number.h"
 #include "platform/files.h"
+#include "records/champion_store.h"
+#include "records/player_store.h"
 #include "records/standings.h"
 #include "terminal/error_trap.h"
 
@@ -67,39 +68,19 @@ struct Bulletins {
     }
 };
 
-ShareMode Shared(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
-
 // Record 1 of the champion file into the session. A missing or cut-short file leaves the record
 // the session last read (at its start, or when the caller's record was saved) standing.
 void ReadChampion(SessionState& s) {
     WithShareRetry(s, [&] {
-        std::unique_ptr<File> f;
-        try {
-            f = s.files.open(s.GameFile(".CHP"), OpenMode::Read, Shared(s));
-        } catch (const RunTimeError& e) {
-            if (e.number == kErrFileNotFound) return;
-            throw;
-        }
-        std::array<uint8_t, ChampionRecord::kSize> b{};
-        if (f->readAt(0, b.data(), b.size()) == b.size()) s.champion = ChampionRecord::decode(b.data());
+        ChampionFile f = ChampionFile::Open(s.files, s.GameFile(".CHP"), ChampionFile::Access::Read, s.multiNode);
+        if (std::optional<ChampionRecord> c = f.readWhole()) s.champion = *c;
     });
 }
 
 // The player file's whole records, read in one go; a missing file is a month without players.
-std::string ReadPlayerFile(SessionState& s) {
+PlayerRecords ReadPlayerFile(SessionState& s) {
     return WithShareRetry(s, [&] {
-        std::string bytes;
-        std::unique_ptr<File> f;
-        try {
-            f = s.files.open(s.GameFile(".DAT"), OpenMode::Read, Shared(s));
-        } catch (const RunTimeError& e) {
-            if (e.number == kErrFileNotFound) return bytes;
-            throw;
-        }
-        constexpr int64_t kAddressable = int64_t{INT16_MAX} * static_cast<int64_t>(PlayerRecord::kSize);
-        bytes.resize(static_cast<size_t>(std::clamp<int64_t>(f->size(), 0, kAddressable)));
-        bytes.resize(f->readAt(0, bytes.data(), bytes.size()));
-        return bytes;
+        return PlayerFile::Open(s.files, s.GameFile(".DAT"), PlayerFile::Access::Read, s.multiNode).readAll();
     });
 }
 
@@ -129,7 +110,7 @@ void PlayerLine(SessionState& s, Bulletins& b, size_t rank, const PlayerRecord& 
     b.endLine();
 }
 
-Bulletins Compose(SessionState& s, const std::vector<RankedPlayer>& ranked) {
+Bulletins Compose(SessionState& s, const PlayerRecords& records, const std::vector<RankedPlayer>& ranked) {
     Bulletins b;
     b.ansi.append(kClearScreen);
     b.ascii.push_back(kFormFeed);
@@ -144,7 +125,7 @@ Bulletins Compose(SessionState& s, const std::vector<RankedPlayer>& ranked) {
     b.line(kCyan, "  ##         Name                 Score   Played  Played  Bankrupt");
     b.line(kGreen, std::string(kRuleLength, kDoubleRule));
     const size_t listed = std::min(ranked.size(), kListed);
-    for (size_t i = 0; i < listed; ++i) PlayerLine(s, b, i + 1, ranked[i].record);
+    for (size_t i = 0; i < listed; ++i) PlayerLine(s, b, i + 1, records.record(ranked[i].number));
     b.line(kGreen, std::string(kRuleLength, kUpperHalfBlock));
     b.ansi.append(kReset).append(kLineEnd);
     return b;
@@ -185,8 +166,10 @@ void ReplaceFile(SessionState& s, const std::string& path, const std::string& by
 void WriteBulletins(SessionState& s) {
     if (s.config.asciiBulletinPath.empty() || s.config.ansiBulletinPath.empty()) return;
     ReadChampion(s);
-    const std::vector<RankedPlayer> ranked = RankPlayers(ReadPlayerFile(s));
-    const Bulletins b = Compose(s, ranked);
+    const PlayerRecords records = ReadPlayerFile(s);
+    std::vector<RankedPlayer> ranked = ScoresOf(records);
+    RankPlayers(ranked);
+    const Bulletins b = Compose(s, records, ranked);
     ReplaceFile(s, s.config.ansiBulletinPath, b.ansi);
     ReplaceFile(s, s.config.asciiBulletinPath, b.ascii);
 }

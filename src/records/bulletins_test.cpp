@@ -15,10 +15,12 @@
 #include "terminal/error_trap.h"
 #include "terminal/session_end.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
 
 namespace quill {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::ReleasingClock;
 using testing::TempDir;
 using testing::TestSession;
@@ -323,57 +325,8 @@ TEST_F(Bulletins, ABulletinIsReplacedWholeAndNothingIsLeftBeside) {
     EXPECT_EQ(FilesIn(t.dir), (std::vector<std::string>{"QUILL-DR.CHP", "QUILLDR.ANS", "QUILLDR.ASC"}));
 }
 
-// The game's real files, with faults on the bulletins' temporary files and their renames, and
-// a count of the opens and reads of each file.
-class FaultyFiles : public FileSystem {
-public:
-    enum class Fault { None, CutShortWrite, RefusedOpen, FailedRename };
-    Fault fault = Fault::None;
-    std::string faultyBulletin;  // the bulletin whose temporary file or rename fails
-    std::map<std::string, int> opens, reads;
-
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    void remove(const std::string& path) override { real_.remove(path); }
-    void rename(const std::string& from, const std::string& to) override {
-        if (fault == Fault::FailedRename && to == faultyBulletin) throw RunTimeErrorAt(kErrPermissionDenied, to);
-        real_.rename(from, to);
-    }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        const std::string name = std::filesystem::path(path).filename().string();
-        ++opens[name];
-        const bool faulty = path.rfind(faultyBulletin + ".", 0) == 0 && !faultyBulletin.empty();
-        if (faulty && fault == Fault::RefusedOpen) throw RunTimeError(kErrPathNotFound);
-        auto f = real_.open(path, mode, share);
-        return std::make_unique<CountedFile>(std::move(f), reads[name], faulty && fault == Fault::CutShortWrite);
-    }
-
-private:
-    class CountedFile : public File {
-    public:
-        CountedFile(std::unique_ptr<File> f, int& reads, bool cutShort) : f_(std::move(f)), reads_(reads), cutShort_(cutShort) {}
-        int64_t size() override { return f_->size(); }
-        size_t readAt(int64_t offset, void* buf, size_t n) override {
-            ++reads_;
-            return f_->readAt(offset, buf, n);
-        }
-        void writeAt(int64_t offset, const void* buf, size_t n) override {
-            if (!cutShort_) return f_->writeAt(offset, buf, n);
-            f_->writeAt(offset, buf, n / 2);  // the disk fills up half way
-            throw RunTimeError(61);
-        }
-        void append(const void* buf, size_t n) override { f_->append(buf, n); }
-        bool tryLockRange(int64_t offset, int64_t length) override { return f_->tryLockRange(offset, length); }
-
-    private:
-        std::unique_ptr<File> f_;
-        int& reads_;
-        bool cutShort_;
-    };
-    PosixFileSystem real_;
-};
-
 TEST_F(Bulletins, AFailedWriteLeavesTheOldBulletinStanding) {
-    using Fault = FaultyFiles::Fault;
+    enum class Fault { DiskFull, FolderGone, FailedRename };
     struct Case {
         const char* what;
         Fault fault;
@@ -381,9 +334,9 @@ TEST_F(Bulletins, AFailedWriteLeavesTheOldBulletinStanding) {
         int error;
     };
     const Case cases[] = {
-        {"the disk fills up while the ANSI bulletin is written", Fault::CutShortWrite, false, 61},
-        {"the disk fills up while the ASCII bulletin is written", Fault::CutShortWrite, true, 61},
-        {"the ANSI bulletin's folder goes away", Fault::RefusedOpen, false, kErrPathNotFound},
+        {"the disk fills up while the ANSI bulletin is written", Fault::DiskFull, false, kErrDiskFull},
+        {"the disk fills up while the ASCII bulletin is written", Fault::DiskFull, true, kErrDiskFull},
+        {"the ANSI bulletin's folder goes away", Fault::FolderGone, false, kErrPathNotFound},
         {"the ANSI bulletin cannot be renamed", Fault::FailedRename, false, kErrPermissionDenied},
         {"the ASCII bulletin cannot be renamed", Fault::FailedRename, true, kErrPermissionDenied},
     };
@@ -391,18 +344,21 @@ TEST_F(Bulletins, AFailedWriteLeavesTheOldBulletinStanding) {
         SCOPED_TRACE(c.what);
         t.dir.write("QUILLDR.ANS", "old ANSI bulletin");
         t.dir.write("QUILLDR.ASC", "old ASCII bulletin");
-        FaultyFiles files;
-        files.fault = c.fault;
-        files.faultyBulletin = c.asciiFails ? t.s.config.asciiBulletinPath : t.s.config.ansiBulletinPath;
-        SessionState s(t.console, t.keyboard, t.line, t.clock, files, t.random);
-        s.gameDir = t.s.gameDir;
-        s.config = t.s.config;
+        FaultyFileSystem files(t.files);
+        const std::string bulletin = c.asciiFails ? t.s.config.asciiBulletinPath : t.s.config.ansiBulletinPath;
+        const std::string temporary = bulletin + ".";  // the file it is written to first
+        if (c.fault == Fault::DiskFull) files.limitWrites(temporary, 100);
+        if (c.fault == Fault::FolderGone) files.failOpens(temporary, kErrPathNotFound, 1, 1000);
+        if (c.fault == Fault::FailedRename) files.failRenames(bulletin, kErrPermissionDenied);
+        TestSession node({.clock = &t.clock, .files = &files});
+        node.s.gameDir = t.s.gameDir;
+        node.s.config = t.s.config;
         try {
-            WriteBulletins(s);
+            WriteBulletins(node.s);
             ADD_FAILURE() << "no failure";
         } catch (const RunTimeError& e) {
             EXPECT_EQ(e.number, c.error);
-            EXPECT_EQ(e.path, files.faultyBulletin);  // the sysop is told which bulletin failed
+            EXPECT_EQ(e.path, bulletin);  // the sysop is told which bulletin failed
         }
         EXPECT_EQ(ansi(), c.asciiFails ? kEmptyAnsi : "old ANSI bulletin");
         EXPECT_EQ(ascii(), "old ASCII bulletin");
@@ -414,14 +370,14 @@ TEST_F(Bulletins, ThePlayerFileIsReadInOneGo) {
     std::vector<Player> players;
     for (int i = 1; i <= 40; ++i) players.push_back({"P" + std::to_string(i), 100 * i});
     writePlayers(players);
-    FaultyFiles files;
-    SessionState s(t.console, t.keyboard, t.line, t.clock, files, t.random);
-    s.gameDir = t.s.gameDir;
-    s.config = t.s.config;
-    WriteBulletins(s);
-    EXPECT_EQ(files.opens["QUILL-DR.DAT"], 1);
-    EXPECT_EQ(files.reads["QUILL-DR.DAT"], 1);
-    EXPECT_EQ(files.opens["QUILL-DR.CHP"], 1);
+    FaultyFileSystem files(t.files);
+    TestSession node({.clock = &t.clock, .files = &files});
+    node.s.gameDir = t.s.gameDir;
+    node.s.config = t.s.config;
+    WriteBulletins(node.s);
+    EXPECT_EQ(files.openCount("QUILL-DR.DAT"), 1);
+    EXPECT_EQ(files.readCount("QUILL-DR.DAT"), 1);
+    EXPECT_EQ(files.openCount("QUILL-DR.CHP"), 1);
     EXPECT_EQ(listed().front().substr(0, 9), "   1. P40");
 }
 

@@ -1,6 +1,9 @@
 #include "records/month_maintenance.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <vector>
@@ -8,11 +11,16 @@
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "records/player_file.h"
+#include "terminal/error_trap.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
+#include "testing/memory_files.h"
 
 namespace quill {
 namespace {
 
+using testing::FaultyFileSystem;
+using testing::MemoryFileSystem;
 using testing::TestSession;
 
 const std::string kInterlockText = "Temp File For Multi-Node Maintenance.\r\n";
@@ -213,7 +221,8 @@ TEST(MonthMaintenance, StampsANewDayAndRollsOverANewMonthOrYear) {
         {"03-05-2026", 5, 2027, 3, 5, kRollover},  // exactly a year later
         {"03-05-2026", 9, 2027, 3, 20, kRollover},
         {"12-14-2026", 31, 2027, 1, 1, kRollover},
-        {"03-01-2026", 5, 2026, 2, 5, kRollover},  // the clock was set back a month
+        {"03-01-2026", 5, 2026, 2, 5, kNothing},   // the clock was set back a month: never back
+        {"03-05-2027", 5, 2026, 3, 6, kNothing},   // or a year
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.monthDate + " day " + std::to_string(c.maintenanceDay) + " -> " + std::to_string(c.month) +
@@ -341,25 +350,6 @@ struct Open {
 
 void PrintTo(const Open& o, std::ostream* os) { *os << o.extension << "/" << static_cast<int>(o.share); }
 
-// Hands every access on to the real files and notes each open.
-class WatchedFiles : public FileSystem {
-public:
-    explicit WatchedFiles(FileSystem& real) : real_(real) {}
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    void remove(const std::string& path) override { real_.remove(path); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        Open o{path.substr(path.rfind('.')), share};
-        opens.push_back(o);
-        if (beforeOpen) beforeOpen(o);
-        return real_.open(path, mode, share);
-    }
-    std::vector<Open> opens;
-    std::function<void(const Open&)> beforeOpen;
-
-private:
-    FileSystem& real_;
-};
-
 // A clock that tells the test each time the door waits.
 class WatchedClock : public testing::FakeClock {
 public:
@@ -372,25 +362,43 @@ public:
     std::function<void(int)> onWait;
 };
 
-// A node of a multi-node door on watched files and clock, in the test session's game directory.
+// A node of a multi-node door on the real files of its game directory, seen through a
+// FaultyFileSystem, and a watched clock.
 struct Node {
     Node() {
-        s.gameDir = t.s.gameDir;
-        s.config = t.s.config;
         s.localMode = true;
         s.multiNode = true;
         s.callerName = "ROLAN VESS";
         s.logInText = "IN:  09:59 ROLAN VESS";
     }
-    TestSession t;
-    WatchedFiles files{t.files};
+    static Open Of(const FaultyFileSystem::Open& o) { return Open{o.path.substr(o.path.rfind('.')), o.share}; }
+    // Each open as the extension of its file and its share mode.
+    std::vector<Open> opens() const {
+        std::vector<Open> out;
+        for (const FaultyFileSystem::Open& o : files.opens) out.push_back(Of(o));
+        return out;
+    }
+    // `act` is called before each open is passed on; it may throw to fail it.
+    void beforeOpen(std::function<void(const Open&)> act) {
+        files.beforeOpen = nullptr;
+        if (act) files.beforeOpen = [act](const FaultyFileSystem::Open& o) { act(Of(o)); };
+    }
+    // Another node's maintenance: the interlock file, held as that node holds it while it works.
+    std::unique_ptr<File> otherNodeTakesTheInterlock() {
+        auto f = disk.open(t.dir.file("QUILL-DR.TMP"), OpenMode::Replace, ShareMode::Exclusive);
+        f->writeAt(0, kInterlockText.data(), kInterlockText.size());
+        return f;
+    }
+    PosixFileSystem disk;  // as another node sees the files
+    FaultyFileSystem files{disk};
     WatchedClock clock;
-    SessionState s{t.console, t.keyboard, t.line, clock, files, t.random};
+    TestSession t{{.clock = &clock, .files = &files}};
+    SessionState& s = t.s;
 };
 
 TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
     const Open chpShared{".CHP", ShareMode::DenyNone}, chpExclusive{".CHP", ShareMode::Exclusive},
-        tmpShared{".TMP", ShareMode::DenyNone}, datExclusive{".DAT", ShareMode::Exclusive},
+        tmpExclusive{".TMP", ShareMode::Exclusive}, datExclusive{".DAT", ShareMode::Exclusive},
         chpNone{".CHP", ShareMode::None}, datNone{".DAT", ShareMode::None};
     struct Case {
         const char* name;
@@ -402,8 +410,8 @@ TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
     const Case cases[] = {
         {"first session", false, 3, 5, true, {chpExclusive}},
         {"same day", true, 3, 5, true, {chpShared}},
-        {"new day", true, 3, 6, true, {chpShared, tmpShared, chpExclusive}},
-        {"new month", true, 4, 5, true, {chpShared, tmpShared, chpExclusive, datExclusive, chpExclusive}},
+        {"new day", true, 3, 6, true, {chpShared, tmpExclusive, chpExclusive}},
+        {"new month", true, 4, 5, true, {chpShared, tmpExclusive, chpExclusive, datExclusive, chpExclusive}},
         {"single node", true, 4, 5, false, {chpNone, chpNone, datNone, chpNone}},
     };
     for (const auto& c : cases) {
@@ -414,15 +422,15 @@ TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
         if (c.champFile) n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
         n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
         // The interlock stands while the node writes, and only then.
-        n.files.beforeOpen = [&](const Open& o) {
-            bool locked = c.multiNode && o.share == ShareMode::Exclusive && c.champFile;
+        n.beforeOpen([&](const Open& o) {
+            bool locked = c.multiNode && o.share == ShareMode::Exclusive && c.champFile && o.extension != ".TMP";
             EXPECT_EQ(n.t.dir.exists("QUILL-DR.TMP"), locked) << o.extension;
             if (locked) {
                 EXPECT_EQ(n.t.dir.read("QUILL-DR.TMP"), kInterlockText);
             }
-        };
+        });
         RunMonthMaintenance(n.s);
-        EXPECT_EQ(n.files.opens, c.opens);
+        EXPECT_EQ(n.opens(), c.opens);
         EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
         EXPECT_EQ(n.clock.waits, 0);
     }
@@ -453,7 +461,7 @@ TEST(MonthMaintenanceNodes, WaitsForAnotherNodesMaintenance) {
         n.clock.set(2026, c.month, c.day, 10 * 3600.0);
         n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
         n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
-        n.t.dir.write("QUILL-DR.TMP", kInterlockText);
+        std::unique_ptr<File> holder = n.otherNodeTakesTheInterlock();
 
         const std::string monthDate = c.month == 3 ? "03-01-2026" : n.clock.date().text();
         const ChampionRecord theirs = Champ("ALICE", 1234, monthDate, "EVE", 5000, static_cast<int16_t>(c.day));
@@ -462,7 +470,8 @@ TEST(MonthMaintenanceNodes, WaitsForAnotherNodesMaintenance) {
             if (waits != c.finishedAfter) return;
             n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
             n.t.dir.write("QUILL-DR.DAT", theirCallers);  // the other node's caller, in the new month
-            n.t.files.remove(n.t.dir.file("QUILL-DR.TMP"));
+            n.disk.remove(n.t.dir.file("QUILL-DR.TMP"));
+            holder.reset();
         };
         RunMonthMaintenance(n.s);
         EXPECT_EQ(n.clock.waits, c.finishedAfter);
@@ -483,11 +492,11 @@ TEST(MonthMaintenanceNodes, AMonthClosedMeanwhileIsNotClosedAgain) {
     n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
     const ChampionRecord theirs = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5);
     const std::string theirCallers = Bytes({Player("BORIS", Currency::fromWhole(500))});
-    n.files.beforeOpen = [&](const Open& o) {
+    n.beforeOpen([&](const Open& o) {
         if (o.extension != ".TMP") return;
         n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
         n.t.dir.write("QUILL-DR.DAT", theirCallers);
-    };
+    });
     RunMonthMaintenance(n.s);
     EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
     EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
@@ -502,7 +511,7 @@ TEST(MonthMaintenanceNodes, AnInterlockThatStaysEndsTheSessionAfterFifteenSecond
     const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
     n.t.dir.write("QUILL-DR.CHP", champion);
     n.t.dir.write("QUILL-DR.DAT", players);
-    n.t.dir.write("QUILL-DR.TMP", kInterlockText);
+    const std::unique_ptr<File> holder = n.otherNodeTakesTheInterlock();  // and never finishes
 
     EXPECT_EQ(n.t.runToExit([&] { RunMonthMaintenance(n.s); }), 0);
     EXPECT_EQ(n.clock.waits, 15);
@@ -516,15 +525,222 @@ TEST(MonthMaintenanceNodes, AnInterlockThatStaysEndsTheSessionAfterFifteenSecond
     EXPECT_EQ(n.t.dir.read("QUILL-DR.TMP"), kInterlockText);
 }
 
+// A node on files in memory, the game directory "/game/", on 5 April 2026 with March's files.
+struct MemoryNode {
+    MemoryNode() {
+        s.gameDir = "/game/";
+        s.localMode = true;
+        s.multiNode = true;
+        s.logInText = "IN:  10:00 ROLAN VESS";
+        clock.set(2026, 4, 5, 10 * 3600.0);
+        files.write("/game/QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+        files.write("/game/QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+    }
+    MemoryFileSystem files;
+    WatchedClock clock;
+    TestSession t{{.clock = &clock, .files = &files}};
+    SessionState& s = t.s;
+};
+
+// An interlock file that no running node holds was left by a node that went down: the next node
+// takes it over at once and does the maintenance, instead of turning sessions away.
+TEST(MonthMaintenanceNodes, AnInterlockNobodyHoldsIsTakenOver) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int heldFor;  // waits during which a running node still holds it
+    };
+    const Case cases[] = {
+        {"left with its line", kInterlockText, 0},
+        {"left empty", "", 0},
+        {"left with something else in it", std::string(5000, 'x'), 0},
+        {"its node goes down while this one waits", kInterlockText, 4},
+        {"its node goes down at the last wait", kInterlockText, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryNode n;
+        const std::string tmp = "/game/QUILL-DR.TMP";
+        n.files.write(tmp, c.bytes);
+        std::unique_ptr<File> holder;
+        if (c.heldFor > 0) holder = n.files.open(tmp, OpenMode::ReadWrite, ShareMode::Exclusive);
+        n.clock.onWait = [&](int waits) {
+            if (waits == c.heldFor) holder.reset();  // the node dies: its lock goes, its file stays
+        };
+        RunMonthMaintenance(n.s);
+        EXPECT_EQ(n.clock.waits, c.heldFor);
+        EXPECT_EQ(n.s.exitReason, 0);
+        ExpectSame(n.s.champion, Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
+        EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), Bytes(n.s.champion));
+        EXPECT_FALSE(n.files.exists("/game/QUILL-DR.DAT"));
+        EXPECT_FALSE(n.files.exists(tmp));
+    }
+}
+
+// The same with a real node: a process that took the interlock and was killed half way.
+TEST(MonthMaintenanceNodes, TheInterlockOfAKilledNodeIsTakenOver) {
+    Node n;
+    n.clock.set(2026, 4, 5, 10 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+    n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto f = n.otherNodeTakesTheInterlock();
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    // While it lives, its interlock holds.
+    EXPECT_THROW(n.disk.open(n.t.dir.file("QUILL-DR.TMP"), OpenMode::ReadWrite, ShareMode::Exclusive), RunTimeError);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(n.t.dir.exists("QUILL-DR.TMP"));
+
+    RunMonthMaintenance(n.s);
+    EXPECT_EQ(n.clock.waits, 0);
+    EXPECT_EQ(n.s.exitReason, 0);
+    ExpectSame(StoredChampion(n.t), Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
+    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+}
+
+// A folder where the interlock file belongs is a fault the sysop has to clear: several nodes stop
+// with a clear error naming it, and nothing else is touched; a single node has no use for it.
+TEST(MonthMaintenanceNodes, AnInterlockThatIsAFolder) {
+    for (bool multiNode : {true, false}) {
+        SCOPED_TRACE(multiNode ? "several nodes" : "single node");
+        MemoryNode n;
+        n.s.multiNode = multiNode;
+        const std::string tmp = "/game/QUILL-DR.TMP";
+        n.files.addFolder(tmp);
+        const std::string champion = n.files.read("/game/QUILL-DR.CHP");
+        const std::string players = n.files.read("/game/QUILL-DR.DAT");
+        if (!multiNode) {
+            RunMonthMaintenance(n.s);
+            EXPECT_EQ(n.s.champion.monthDate, "04-05-2026");
+            EXPECT_FALSE(n.files.exists("/game/QUILL-DR.DAT"));
+            continue;
+        }
+        try {
+            RunMonthMaintenance(n.s);
+            ADD_FAILURE() << "no error";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.number, kErrBadFileName);
+            EXPECT_EQ(e.path, tmp);
+        }
+        EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), champion);
+        EXPECT_EQ(n.files.read("/game/QUILL-DR.DAT"), players);
+        EXPECT_EQ(n.clock.waits, 0);
+        // Through the error trap: reported and logged with the folder's name, the session ended.
+        EXPECT_EQ(n.t.runToExit([&] {
+            try {
+                RunMonthMaintenance(n.s);
+            } catch (const ProgramExit&) {
+                throw;
+            } catch (...) {
+                HandleFailure(n.s, std::current_exception());
+            }
+        }),
+                  1);
+        const std::string errors = n.files.read("/game/QUILL-DR.ERR");
+        EXPECT_NE(errors.find("ERROR 64 on 04-05-2026 at 10:00:00 (" + tmp + ")"), std::string::npos) << errors;
+    }
+}
+
+// A node whose clock is behind the others' finds the files in a later month than its own date:
+// it never rolls them back, and the later month's callers keep their records.
+TEST(MonthMaintenanceNodes, AClockBehindNeverRollsTheMonthBack) {
+    struct Case {
+        const char* what;
+        std::string monthDate;
+        int16_t maintenanceDay;
+        int year, month, day;
+    };
+    const Case cases[] = {
+        {"a minute before the others' midnight", "12-01-2026", 1, 2026, 11, 30},
+        {"a month behind", "04-05-2026", 5, 2026, 3, 5},
+        {"a year behind, on the same month and day", "04-05-2027", 5, 2026, 4, 5},
+    };
+    for (const Case& c : cases) {
+        for (bool multiNode : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (multiNode ? ", several nodes" : ", single node"));
+            MemoryNode n;
+            n.s.multiNode = multiNode;
+            n.clock.set(c.year, c.month, c.day, 23 * 3600.0 + 59 * 60);
+            const std::string champion = Bytes(Champ("ALICE", 1234, c.monthDate, "EVE", 5000, c.maintenanceDay));
+            const std::string players = Bytes({Player("BORIS", Currency::fromWhole(800))});
+            n.files.write("/game/QUILL-DR.CHP", champion);
+            n.files.write("/game/QUILL-DR.DAT", players);
+            RunMonthMaintenance(n.s);
+            EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), champion);
+            EXPECT_EQ(n.files.read("/game/QUILL-DR.DAT"), players);
+            EXPECT_EQ(Bytes(n.s.champion), champion);
+            EXPECT_EQ(n.s.todayDay, c.day);
+            EXPECT_EQ(n.s.exitReason, 0);
+            EXPECT_FALSE(n.files.exists("/game/QUILL-DR.TMP"));
+        }
+    }
+}
+
+// Champion files no game wrote: whatever they hold, the month's callers keep their file unless
+// the file names an earlier month, and the record is mended where it has to be.
+TEST(MonthMaintenance, ChampionFilesOfGarbage) {
+    std::string noise;
+    for (int i = 0; i < 90; ++i) noise.push_back(static_cast<char>((i * 73 + 41) % 256));
+    const ChampionRecord sound = Champ("DAVE", 700, "04-01-2026", "EVE", 5000, 4);
+    struct Case {
+        const char* what;
+        std::string file;
+        bool kept;  // the stored bytes stay as they were beyond the day's stamp
+    };
+    const Case cases[] = {
+        {"noise", noise, false},
+        {"noise twice as long as a record", noise + noise, false},
+        {"a sound record and more", Bytes(sound) + "trailing bytes nobody wrote", true},
+        {"all zero", std::string(90, '\0'), false},
+        {"all 0xFF", std::string(90, '\xFF'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryNode n;
+        n.files.write("/game/QUILL-DR.CHP", c.file);
+        const std::string players = n.files.read("/game/QUILL-DR.DAT");
+        RunMonthMaintenance(n.s);
+        EXPECT_EQ(n.files.read("/game/QUILL-DR.DAT"), players);
+        const std::string after = n.files.read("/game/QUILL-DR.CHP");
+        ASSERT_GE(after.size(), 90u);
+        const ChampionRecord stored = ChampionRecord::decode(reinterpret_cast<const uint8_t*>(after.data()));
+        EXPECT_EQ(stored.monthDate.substr(0, 2), "04");
+        EXPECT_EQ(stored.maintenanceDay, 5);
+        EXPECT_EQ(after.size(), c.file.size() < 90 ? 90 : c.file.size());  // nothing beyond the record is lost
+        if (c.kept) {
+            ChampionRecord want = sound;
+            want.maintenanceDay = 5;
+            EXPECT_EQ(after.substr(0, 90), Bytes(want));
+            EXPECT_EQ(after.substr(90), c.file.substr(90));
+        }
+        // A second session that day finds the record sound and leaves it be.
+        RunMonthMaintenance(n.s);
+        EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), after);
+    }
+}
+
 TEST(MonthMaintenanceNodes, AFailedMaintenanceLeavesNoInterlockAndIsDoneNextTime) {
     Node n;
     n.clock.set(2026, 4, 5, 10 * 3600.0);
     n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
     const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
     n.t.dir.write("QUILL-DR.DAT", players);
-    n.files.beforeOpen = [](const Open& o) {
+    n.beforeOpen([](const Open& o) {
         if (o.extension == ".DAT") throw RunTimeError(kErrPathNotFound);
-    };
+    });
     try {
         RunMonthMaintenance(n.s);
         ADD_FAILURE() << "the failure was swallowed";
@@ -536,7 +752,7 @@ TEST(MonthMaintenanceNodes, AFailedMaintenanceLeavesNoInterlockAndIsDoneNextTime
     EXPECT_EQ(StoredChampion(n.t).monthDate, "03-01-2026");
 
     // The day is stamped, but the month still has to be closed: the next session does it.
-    n.files.beforeOpen = nullptr;
+    n.beforeOpen(nullptr);
     RunMonthMaintenance(n.s);
     ExpectSame(StoredChampion(n.t), Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
     EXPECT_FALSE(n.t.dir.exists("QUILL-DR.DAT"));
@@ -548,7 +764,7 @@ TEST(MonthMaintenanceNodes, ARolloverWaitsWhileAnotherNodeHoldsThePlayerFile) {
     n.clock.set(2026, 4, 5, 10 * 3600.0);
     n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
     n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
-    auto held = n.t.files.open(n.t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyNone);
+    auto held = n.disk.open(n.t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyNone);
     n.clock.onWait = [&](int waits) {
         if (waits == 4) held.reset();
     };
@@ -616,9 +832,13 @@ TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
     EXPECT_EQ(TrimRight(c.allTimeName), "ROLAN VESS");
     EXPECT_EQ(c.allTimeScore, Currency::fromWhole(2000));
     ExpectSame(n.s.champion, c);
-    // Each check holds the champion file to itself.
-    for (size_t i = 1; i < n.files.opens.size(); i += 2) EXPECT_EQ(n.files.opens[i], (Open{".CHP", ShareMode::Exclusive}));
-    EXPECT_EQ(n.files.opens.size(), 10u);
+    // Each save holds the champion file to itself, and the player file shared with other nodes.
+    const std::vector<Open> opens = n.opens();
+    ASSERT_EQ(opens.size(), 10u);
+    for (size_t i = 0; i < opens.size(); i += 2) {
+        EXPECT_EQ(opens[i], (Open{".CHP", ShareMode::Exclusive}));
+        EXPECT_EQ(opens[i + 1], (Open{".DAT", ShareMode::DenyNone}));
+    }
 }
 
 TEST(AllTimeChampion, ACutShortChampionFileIsMendedNotStartedAfresh) {

@@ -6,6 +6,14 @@
 // read again and the records added since the search are checked, so that two nodes adding new
 // callers at the same moment each get a record of their own at the file's real end.
 //
+// A session writes only into the month its records belong to, and only over its own record.
+// Every sequence that writes first looks, while it holds the player file or the champion file
+// (a rollover needs both to itself), whether the champion file still names the session's month; after another node has rolled the month over, the
+// session's saves are dropped (the closed month's champion was decided from what had been saved
+// before), and a search begun in the old month starts again in the new one. A save by record
+// number first makes sure the record there is still the caller's; if the file was put back or
+// started afresh meanwhile, the caller's record is found again by name or added at the end.
+//
 // A caller plays on one node at a time. With several nodes each session first locks the caller's
 // byte of the lock file (.LCK), keyed by the name as the search compares it, and holds it to the
 // end: a second node finds it taken, tells the caller and reads or writes nothing. The lock is
@@ -16,15 +24,15 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <vector>
 
 #include "message_numbers.h"
 #include "common/exit_reason.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "common/calendar.h"
-#include "common/text.h"
 #include "records/month_maintenance.h"
+#include "records/champion_store.h"
+#include "records/player_store.h"
 #include "terminal/error_trap.h"
 #include "terminal/input.h"
 #include "terminal/session_end.h"
@@ -33,15 +41,9 @@
 namespace quill {
 namespace {
 
-constexpr int64_t kRecordSize = static_cast<int64_t>(PlayerRecord::kSize);
 // A session that is ending (saving, writing the bulletins and the log) still holds its caller's
 // lock for a moment after the caller has gone: a call on another node waits that long.
 constexpr int kCallerLockWaits = 10;
-
-// The caller's name as the search compares it: cut to the stored width, trailing spaces removed
-// (a stored name lost its tail beyond 30 characters, so a longer name is compared on its first 30),
-// upper case. Leading spaces are kept.
-std::string SearchKey(std::string_view callerName) { return UpperCase(TrimRight(PadText(callerName, 30))); }
 
 // The caller's byte in the lock file: the 64-bit FNV-1a hash of the search key, cut to 48 bits,
 // so that two callers share a byte only by a chance of one in 2^48.
@@ -79,43 +81,16 @@ bool LockCaller(SessionState& s, const std::string& key) {
     EndSession(s);
 }
 
-// Records beyond number 32767 cannot be addressed with a 16-bit record number: they are not searched.
-int64_t RecordCount(File& f) { return std::min<int64_t>(f.size() / kRecordSize, INT16_MAX); }
-
-PlayerRecord ReadRecord(File& f, int64_t number) {
-    std::array<uint8_t, PlayerRecord::kSize> b{};
-    f.readAt((number - 1) * kRecordSize, b.data(), b.size());
-    return PlayerRecord::decode(b.data());
+PlayerFile OpenPlayers(SessionState& s, PlayerFile::Access access) {
+    return PlayerFile::Open(s.files, s.GameFile(".DAT"), access, s.multiNode);
 }
-
-void WriteRecord(File& f, int64_t number, const PlayerRecord& r) {
-    auto b = r.encode();
-    f.writeAt((number - 1) * kRecordSize, b.data(), b.size());
-}
-
-struct Found {
-    int64_t number;
-    PlayerRecord record;
-};
-
-// The first record from `first` to `last` whose name matches `key`.
-std::optional<Found> Search(File& f, const std::string& key, int64_t first, int64_t last) {
-    for (int64_t r = first; r <= last; ++r) {
-        PlayerRecord rec = ReadRecord(f, r);
-        if (UpperCase(TrimRight(rec.name)) == key) return Found{r, std::move(rec)};
-    }
-    return std::nullopt;
-}
-
-ShareMode SharedMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyNone : ShareMode::None; }
-ShareMode AppendMode(const SessionState& s) { return s.multiNode ? ShareMode::DenyWrite : ShareMode::None; }
 
 // Index (0-based) of today's mark; todayDay always lies within 1..31 once maintenance has run.
 size_t TodayIndex(const SessionState& s) { return static_cast<size_t>(std::clamp<int>(s.todayDay, 1, 31) - 1); }
 
 PlayerRecord NewRecord(SessionState& s, const std::string& today) {
     PlayerRecord r;
-    r.name = PadText(s.callerName, 30);
+    r.name = PadText(s.callerName, PlayerLayout::kName.width);
     r.monthlyScore = Currency::fromWhole(500);
     r.daysPlayed = 1;
     r.wins = r.handsLost = r.handsFolded = 0;
@@ -123,7 +98,7 @@ PlayerRecord NewRecord(SessionState& s, const std::string& today) {
     r.handsPlayed = 0;
     r.extraDaysToday = 0;
     r.lastPlayed = today;
-    r.dayMarks = std::string(31, 'O');
+    r.dayMarks = std::string(PlayerLayout::kDayMarks.width, 'O');
     r.dayMarks[TodayIndex(s)] = 'X';
     return r;
 }
@@ -180,6 +155,66 @@ void CountOpenDays(SessionState& s) {
     s.aheadDayCount = ahead;
 }
 
+ChampionFile OpenChampion(SessionState& s, ChampionFile::Access access) {
+    return ChampionFile::Open(s.files, s.GameFile(".CHP"), access, s.multiNode);
+}
+
+// Whether the champion record names the month of the session's records. Before the month
+// maintenance has run the session has no month, and any will do.
+bool InSessionsMonth(const SessionState& s, const ChampionRecord& c) {
+    return s.recordMonth < 0 || MonthOf(c.monthDate) == s.recordMonth;
+}
+
+// Whether the player file is still in the session's month, looked at while the caller holds it
+// (a rollover holds it exclusively). A missing champion file names no month to go by.
+bool MonthStillOurs(SessionState& s) {
+    if (s.recordMonth < 0) return true;
+    ChampionFile champ = OpenChampion(s, ChampionFile::Access::Read);
+    return !champ.exists() || InSessionsMonth(s, champ.read(s.clock.date()).record);
+}
+
+// Finds the caller's record in the month of the session, or adds it: false, with nothing read or
+// written, when the files have moved on to a later month.
+bool FindOrCreateInMonth(SessionState& s, const std::string& key) {
+    const std::string today = s.clock.date().text();
+    // The caller is this record: its day starts, written in the same sequence when it changes.
+    auto known = [&](PlayerFile& f, const PlayerRecords& records, int number) {
+        s.playerRecordNumber = number;
+        s.player = records.record(number);
+        if (StartKnownCallersDay(s, today)) f.write(number, s.player);
+    };
+    enum class Search { Known, New, MonthClosed };
+
+    // Search, sharing the file with the other nodes.
+    int searched = 0;
+    const Search search = WithShareRetry(s, [&] {
+        PlayerFile f = OpenPlayers(s, PlayerFile::Access::Save);
+        if (!MonthStillOurs(s)) return Search::MonthClosed;
+        const PlayerRecords records = f.readAll();
+        searched = records.last();
+        const int number = records.find(key);
+        if (number == 0) return Search::New;
+        known(f, records, number);
+        return Search::Known;
+    });
+    if (search != Search::New) return search == Search::Known;
+
+    return WithShareRetry(s, [&] {
+        PlayerFile f = OpenPlayers(s, PlayerFile::Access::Append);
+        if (!MonthStillOurs(s)) return false;
+        // Again: another node may have added records meanwhile.
+        const PlayerRecords added = f.readAll(searched + 1);
+        if (const int number = added.find(key)) {
+            known(f, added, number);
+            return true;
+        }
+        s.player = NewRecord(s, today);
+        s.playerRecordNumber = f.append(s.player);
+        s.mayPlayToday = true;
+        return true;
+    });
+}
+
 }  // namespace
 
 void CountDayPlayed(PlayerRecord& p) {
@@ -187,57 +222,48 @@ void CountDayPlayed(PlayerRecord& p) {
 }
 
 void FindOrCreatePlayer(SessionState& s) {
-    const std::string path = s.GameFile(".DAT");
-    const std::string today = s.clock.date().text();
-    const std::string key = SearchKey(s.callerName);
+    const std::string key = PlayerSearchKey(s.callerName);
     if (s.multiNode && !LockCaller(s, key)) EndPlayingElsewhere(s);
-
-    // Search; a known caller's new day is written in the same sequence.
-    int64_t searched = 0;
-    bool known = WithShareRetry(s, [&] {
-        auto f = s.files.open(path, OpenMode::ReadWrite, SharedMode(s));
-        searched = RecordCount(*f);
-        auto found = Search(*f, key, 1, searched);
-        if (!found) return false;
-        s.playerRecordNumber = static_cast<int16_t>(found->number);
-        s.player = std::move(found->record);
-        if (StartKnownCallersDay(s, today)) WriteRecord(*f, found->number, s.player);
-        return true;
-    });
-
-    if (!known) {
-        WithShareRetry(s, [&] {
-            auto f = s.files.open(path, OpenMode::ReadWrite, AppendMode(s));
-            int64_t n = RecordCount(*f);  // again: another node may have added records meanwhile
-            if (auto found = Search(*f, key, std::min(searched, n) + 1, n)) {
-                s.playerRecordNumber = static_cast<int16_t>(found->number);
-                s.player = std::move(found->record);
-                if (StartKnownCallersDay(s, today)) WriteRecord(*f, found->number, s.player);
-                return;
-            }
-            // A partial record at the end (a write cut short) is overwritten by the new one.
-            s.player = NewRecord(s, today);
-            // Record numbers are 16-bit: a full file is an error, never another caller's record.
-            if (n >= INT16_MAX) throw RunTimeError(kErrOverflow, "Overflow");
-            s.playerRecordNumber = static_cast<int16_t>(n + 1);
-            WriteRecord(*f, s.playerRecordNumber, s.player);
-            s.mayPlayToday = true;
-        });
-    }
+    // Another node may have moved the month on since this session's maintenance: the session
+    // then starts again in the month the files are in (months only move forward, so it settles).
+    while (!FindOrCreateInMonth(s, key)) RunMonthMaintenance(s);
     CountOpenDays(s);
 }
 
 void SavePlayer(SessionState& s) {
     if (s.playerRecordNumber < 1) return;
-    WithShareRetry(s, [&] {
-        auto f = s.files.open(s.GameFile(".DAT"), OpenMode::ReadWrite, SharedMode(s));
-        // Never leave a hole of empty records: if the file has been started afresh since the
-        // caller's record was found, the record goes to the file's end.
-        int64_t n = RecordCount(*f);
-        if (s.playerRecordNumber > n + 1) s.playerRecordNumber = static_cast<int16_t>(n + 1);
-        WriteRecord(*f, s.playerRecordNumber, s.player);
+    const std::string key = PlayerSearchKey(s.player.name);
+    enum class Saved { Written, NotThere, MonthClosed };
+    // The champion file is held first: no node can close the month while this one holds it.
+    const Saved saved = WithShareRetry(s, [&] {
+        ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
+        const ChampionRead stored = champ.read(s.clock.date());
+        if (!InSessionsMonth(s, stored.record)) return Saved::MonthClosed;
+        PlayerFile f = OpenPlayers(s, PlayerFile::Access::Save);
+        const std::optional<PlayerRecord> there = f.read(s.playerRecordNumber);
+        if (!there || PlayerSearchKey(there->name) != key) return Saved::NotThere;
+        f.write(s.playerRecordNumber, s.player);
+        UpdateAllTimeChampion(s, champ, stored);
+        return Saved::Written;
     });
-    UpdateAllTimeChampion(s);
+    if (saved != Saved::NotThere) return;
+
+    // The caller's record is not where it was: the file was put back or started afresh within the
+    // month. It is found again by name, or added at the end, while no other node may add one.
+    WithShareRetry(s, [&] {
+        ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
+        const ChampionRead stored = champ.read(s.clock.date());
+        if (!InSessionsMonth(s, stored.record)) return;
+        PlayerFile f = OpenPlayers(s, PlayerFile::Access::Append);
+        const int number = f.readAll().find(key);
+        if (number == 0) {
+            s.playerRecordNumber = f.append(s.player);
+        } else {
+            s.playerRecordNumber = number;
+            f.write(number, s.player);
+        }
+        UpdateAllTimeChampion(s, champ, stored);
+    });
 }
 
 }  // namespace quill

@@ -9,11 +9,17 @@
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "records/month_maintenance.h"
+#include "records/player_store.h"
+#include "terminal/session_end.h"
 #include "testing/fakes.h"
+#include "testing/faulty_files.h"
+#include "testing/memory_files.h"
 
 namespace quill {
 namespace {
 
+using testing::FaultyFileSystem;
+using testing::MemoryFileSystem;
 using testing::TestSession;
 
 PlayerRecord Stored(const std::string& name, const std::string& lastPlayed, const std::string& marks) {
@@ -37,6 +43,16 @@ std::string Bytes(const PlayerRecord& r) {
     return std::string(b.begin(), b.end());
 }
 
+// Record `n` of the player file of `t`'s game directory.
+PlayerRecord record(const TestSession& t, int n) {
+    const std::string f = t.dir.read("QUILL-DR.DAT");
+    if (f.size() < static_cast<size_t>(n) * 93) {
+        ADD_FAILURE() << "no record " << n;
+        return PlayerRecord{};
+    }
+    return PlayerRecord::decode(reinterpret_cast<const uint8_t*>(f.data()) + (n - 1) * 93);
+}
+
 // A session on 10 March 2026 (a 31-day month) with 10 hands a day.
 class PlayerFile : public ::testing::Test {
 protected:
@@ -58,21 +74,60 @@ protected:
     TestSession t;
 };
 
-TEST_F(PlayerFile, AFileOf32767RecordsTakesNoNewCallerOverAnother) {
-    // Record numbers are 16-bit. A full file is reported as an error instead of wrapping the
-    // number or writing over the last caller's record.
-    const int64_t full = 32767LL * 93;
-    t.dir.write("QUILL-DR.DAT", "");
-    ASSERT_EQ(::truncate(t.dir.file("QUILL-DR.DAT").c_str(), full), 0);
-    t.s.callerName = "ONE TOO MANY";
-    try {
-        FindOrCreatePlayer(t.s);
-        ADD_FAILURE() << "a full player file took a new caller";
-    } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number, kErrOverflow);
+// A session on files in memory, on 10 March 2026 with 10 hands a day.
+struct MemorySession {
+    MemorySession() {
+        s.gameDir = "/game/";
+        s.handsPerDay = 10;
+        t.clock.set(2026, 3, 10, 9 * 3600.0);
+        RunMonthMaintenance(s);
     }
-    EXPECT_EQ(static_cast<int64_t>(file().size()), full);
-    EXPECT_EQ(t.s.playerRecordNumber, 0);
+    MemoryFileSystem files;
+    TestSession t{{.files = &files}};
+    SessionState& s = t.s;
+};
+
+// Record numbers go beyond 16 bits: a month of many callers finds and saves each of them.
+TEST(PlayerFileAtScale, ACallerBeyondRecord32767IsFoundAndSaved) {
+    MemorySession m;
+    std::string many(40000 * 93, ' ');
+    const PlayerRecord last = Stored("THE LAST ONE", "03-09-2026", "XX");
+    many += Bytes(last);
+    m.files.write("/game/QUILL-DR.DAT", many);
+    for (const char* caller : {"THE LAST ONE", "A NEW ONE"}) {
+        SCOPED_TRACE(caller);
+        m.s.callerName = caller;
+        m.s.playerRecordNumber = 0;
+        FindOrCreatePlayer(m.s);
+        const int want = caller[0] == 'T' ? 40001 : 40002;
+        EXPECT_EQ(m.s.playerRecordNumber, want);
+        m.s.player.monthlyScore = Currency::fromWhole(want);
+        SavePlayer(m.s);
+        const std::string f = m.files.read("/game/QUILL-DR.DAT");
+        ASSERT_EQ(f.size(), static_cast<size_t>(want) * 93);
+        EXPECT_EQ(f.substr(static_cast<size_t>(want - 1) * 93), Bytes(m.s.player));
+    }
+}
+
+// A file of the most records the game keeps takes no more: a new caller is an error, never
+// another caller's record; a caller stored beyond them (only damage puts one there) is not read.
+TEST(PlayerFileAtScale, AFullFileTakesNoNewCallerOverAnother) {
+    MemorySession m;
+    const std::string full = std::string(static_cast<size_t>(kMostPlayers) * 93, ' ') +
+                             Bytes(Stored("BEYOND THE END", "03-09-2026", "XX"));
+    m.files.write("/game/QUILL-DR.DAT", full);
+    for (const char* caller : {"ONE TOO MANY", "BEYOND THE END"}) {
+        SCOPED_TRACE(caller);
+        m.s.callerName = caller;
+        try {
+            FindOrCreatePlayer(m.s);
+            ADD_FAILURE() << "a full player file took a new caller";
+        } catch (const RunTimeError& e) {
+            EXPECT_EQ(e.number, kErrOverflow);
+        }
+        EXPECT_EQ(m.files.read("/game/QUILL-DR.DAT"), full);
+        EXPECT_EQ(m.s.playerRecordNumber, 0);
+    }
 }
 
 TEST_F(PlayerFile, NewCallerInMissingOrEmptyFileBecomesRecordOneByteForByte) {
@@ -296,33 +351,19 @@ TEST_F(PlayerFile, SavePlayerNeverLeavesEmptyRecordsBehind) {
     EXPECT_EQ(file(), Bytes(t.s.player));
 }
 
-// Hands every open on to the real files, telling the test before and after. Only the player
-// file's opens are watched (the champion file is opened too, after every save).
-class WatchedFiles : public FileSystem {
-public:
-    explicit WatchedFiles(FileSystem& real) : real_(real) {}
-    bool exists(const std::string& path) override { return real_.exists(path); }
-    void remove(const std::string& path) override { real_.remove(path); }
-    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
-        const bool playerFile = path.size() >= 4 && path.substr(path.size() - 4) == ".DAT";
-        if (!playerFile) return real_.open(path, mode, share);
-        modes.push_back(share);
-        if (beforeOpen) beforeOpen(share);
-        auto f = real_.open(path, mode, share);
-        if (afterOpen) afterOpen(share);
-        return f;
-    }
-    std::vector<ShareMode> modes;
-    std::function<void(ShareMode)> beforeOpen, afterOpen;
-
-private:
-    FileSystem& real_;
-};
+// The share modes of the player file's opens (the champion file is opened too, after every save).
+std::vector<ShareMode> PlayerFileShares(const FaultyFileSystem& files) {
+    std::vector<ShareMode> shares;
+    for (const FaultyFileSystem::Open& o : files.opens)
+        if (o.path.ends_with(".DAT")) shares.push_back(o.share);
+    return shares;
+}
 
 // Node A runs on watched files in the same game directory as node B (the fixture's session).
 class TwoNodes : public PlayerFile {
 protected:
-    TwoNodes() : watched(t.files), a(t.console, t.keyboard, t.line, t.clock, watched, t.random) {
+    TwoNodes() : watched(t.files), nodeA({.clock = &t.clock, .files = &watched}), a(nodeA.s) {
+        a.gameDir = t.s.gameDir;
         for (SessionState* n : {&a, &t.s}) {
             n->gameDir = t.s.gameDir;
             n->handsPerDay = 10;
@@ -334,15 +375,16 @@ protected:
         t.s.callerName = "BORIS";
         writeFile({Stored("OLD TIMER", "03-09-2026", "X")});
     }
-    WatchedFiles watched;
-    SessionState a;
+    FaultyFileSystem watched;
+    TestSession nodeA;
+    SessionState& a;
 };
 
 TEST_F(TwoNodes, NewCallersOnTwoNodesAtOnceBothKeepTheirRecords) {
     // A has searched and not found ANNA; before A appends, B adds BORIS.
     bool bAdded = false;
-    watched.beforeOpen = [&](ShareMode share) {
-        if (share != ShareMode::DenyWrite || bAdded) return;
+    watched.beforeOpen = [&](const FaultyFileSystem::Open& o) {
+        if (!o.path.ends_with(".DAT") || o.share != ShareMode::DenyWrite || bAdded) return;
         bAdded = true;
         FindOrCreatePlayer(t.s);
     };
@@ -354,13 +396,13 @@ TEST_F(TwoNodes, NewCallersOnTwoNodesAtOnceBothKeepTheirRecords) {
     EXPECT_EQ(TrimRight(record(1).name), "OLD TIMER");
     EXPECT_EQ(TrimRight(record(2).name), "BORIS");
     EXPECT_EQ(TrimRight(record(3).name), "ANNA");
-    EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyWrite}));
+    EXPECT_EQ(PlayerFileShares(watched), (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyWrite}));
 }
 
 TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
     bool checked = false;
-    watched.afterOpen = [&](ShareMode share) {
-        if (share != ShareMode::DenyWrite) return;
+    watched.afterOpen = [&](const FaultyFileSystem::Open& o) {
+        if (!o.path.ends_with(".DAT") || o.share != ShareMode::DenyWrite) return;
         // While A appends, another node can neither read nor save the file: it is refused.
         for (ShareMode other : {ShareMode::DenyNone, ShareMode::DenyWrite}) {
             try {
@@ -377,14 +419,14 @@ TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
     EXPECT_EQ(a.playerRecordNumber, 2);
 
     // A known caller and a save only share the file.
-    watched.modes.clear();
+    watched.opens.clear();
     a.player.monthlyScore = Currency::fromWhole(900);
     SavePlayer(a);
     a.playerRecordNumber = 0;
     FindOrCreatePlayer(a);
     EXPECT_EQ(a.playerRecordNumber, 2);
     EXPECT_EQ(a.player.monthlyScore, Currency::fromWhole(900));
-    EXPECT_EQ(watched.modes, (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
+    EXPECT_EQ(PlayerFileShares(watched), (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
 }
 
 // The same caller on a second node: told so and sent back, with nothing of the record read or
@@ -439,15 +481,16 @@ TEST_F(TwoNodes, TheSameCallerOnASecondNodeIsSentBackAndNothingIsLost) {
 }
 
 TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
-    WatchedFiles watched(t.files);
-    SessionState one(t.console, t.keyboard, t.line, t.clock, watched, t.random);
+    FaultyFileSystem watched(t.files);
+    TestSession node({.clock = &t.clock, .files = &watched});
+    SessionState& one = node.s;
     one.gameDir = t.s.gameDir;
     one.callerName = "NEW CALLER";
     one.todayDay = 10;
     FindOrCreatePlayer(one);
     SavePlayer(one);
-    for (ShareMode m : watched.modes) EXPECT_EQ(m, ShareMode::None);
-    EXPECT_EQ(watched.modes.size(), 3u);
+    for (const FaultyFileSystem::Open& o : watched.opens) EXPECT_EQ(o.share, ShareMode::None) << o.path;
+    EXPECT_EQ(PlayerFileShares(watched).size(), 3u);
 }
 
 // A clock that tells the test each time the door waits.
@@ -523,6 +566,169 @@ TEST_F(TwoNodes, ASecondNodeWaitsForASessionThatIsEnding) {
     EXPECT_EQ(clock.waits, 3);
     EXPECT_EQ(b.playerRecordNumber, a.playerRecordNumber);
     EXPECT_EQ(b.player.monthlyScore, Currency::fromWhole(2750));
+}
+
+// --- nodes around a month's end -------------------------------------------------------------
+
+ChampionRecord Champion(const std::string& monthDate, int16_t maintenanceDay) {
+    ChampionRecord c;
+    c.lastMonthName = PadText("DAVE", 30);
+    c.lastMonthScore = Currency::fromWhole(700);
+    c.monthDate = monthDate;
+    c.allTimeName = PadText("EVE", 30);
+    c.allTimeScore = Currency::fromWhole(5000);
+    c.maintenanceDay = maintenanceDay;
+    return c;
+}
+
+std::string Bytes(const ChampionRecord& c) {
+    auto b = c.encode();
+    return std::string(b.begin(), b.end());
+}
+
+// Two nodes of one game directory on the last evening of November 2026: node A's caller ANNA
+// began her session at 23:50 on the 30th, November's maintenance being done; node B starts its
+// sessions once its clock is in December.
+class MonthEnd : public ::testing::Test {
+protected:
+    MonthEnd() {
+        b.s.gameDir = a.s.gameDir;
+        for (TestSession* n : {&a, &b}) {
+            n->s.multiNode = true;
+            n->s.handsPerDay = 10;
+            n->s.config.keepLog = "LOG";
+        }
+        a.clock.set(2026, 11, 30, 23 * 3600 + 50 * 60);
+        b.clock.set(2026, 12, 1, 5 * 60);
+        a.dir.write("QUILL-DR.CHP", Bytes(Champion("11-01-2026", 30)));
+        a.dir.write("QUILL-DR.DAT", Bytes(Stored("OLD TIMER", "11-29-2026", "XX")));
+        a.s.callerName = "ANNA";
+        a.s.logInText = "IN:  23:50 ANNA";
+        RunMonthMaintenance(a.s);
+        FindOrCreatePlayer(a.s);
+    }
+    // Node B's session for `caller`, from the month maintenance to the caller's record.
+    void startOnB(const std::string& caller) {
+        b.s.callerLock.reset();
+        b.s.playerRecordNumber = 0;
+        b.s.callerName = caller;
+        RunMonthMaintenance(b.s);
+        FindOrCreatePlayer(b.s);
+    }
+    std::string file(const char* name) const { return a.dir.read(name); }
+    ChampionRecord champion() const {
+        const std::string c = file("QUILL-DR.CHP");
+        return ChampionRecord::decode(reinterpret_cast<const uint8_t*>(c.data()));
+    }
+    TestSession a, b;
+};
+
+// ANNA's hands after the rollover are not saved: her month is closed, its champion decided from
+// what she had saved before, and December's file is left to December's callers.
+TEST_F(MonthEnd, ALateSaveNeverLandsInTheNextMonthsFile) {
+    ASSERT_EQ(a.s.playerRecordNumber, 2);
+    a.s.player.monthlyScore = Currency::fromWhole(3000);
+    SavePlayer(a.s);  // before midnight: it stands in November's file
+    for (int decemberCallers : {2, 1, 0}) {
+        SCOPED_TRACE(decemberCallers);
+        a.s.player.monthlyScore = Currency::fromWhole(3000);
+        // Node B rolls the month over and takes December's first callers.
+        a.dir.write("QUILL-DR.CHP", Bytes(Champion("11-01-2026", 30)));
+        std::string november = Bytes(Stored("OLD TIMER", "11-29-2026", "XX"));
+        november += Bytes(a.s.player);
+        a.dir.write("QUILL-DR.DAT", november);
+        for (const char* caller : {"BORIS", "CARLA"})
+            if ((caller[0] == 'B' ? 1 : 2) <= decemberCallers) startOnB(caller);
+        if (decemberCallers == 0) RunMonthMaintenance(b.s);
+        const std::string december = a.dir.exists("QUILL-DR.DAT") ? file("QUILL-DR.DAT") : "missing";
+        const std::string chp = file("QUILL-DR.CHP");
+        EXPECT_EQ(TrimRight(champion().lastMonthName), "ANNA");
+        EXPECT_EQ(champion().lastMonthScore, Currency::fromWhole(3000));
+
+        // ANNA played on and won more than anybody ever had; she leaves.
+        a.s.player.monthlyScore = Currency::fromWhole(9000);
+        SavePlayer(a.s);
+        EXPECT_EQ(a.dir.exists("QUILL-DR.DAT") ? file("QUILL-DR.DAT") : "missing", december);
+        EXPECT_EQ(file("QUILL-DR.CHP"), chp);  // nor is she the all-time champion of a closed month
+    }
+}
+
+// The session that loses its save still ends as any other: the activity log holds it.
+TEST_F(MonthEnd, TheSessionWhoseSaveIsDroppedIsStillLogged) {
+    startOnB("BORIS");
+    const std::string december = file("QUILL-DR.DAT");
+    a.s.exitReason = kExitNormal;
+    EXPECT_EQ(a.runToExit([&] { EndSession(a.s); }), 0);
+    EXPECT_EQ(file("QUILL-DR.DAT"), december);
+    const std::string log = file("QUILL-DR.LOG");
+    EXPECT_NE(log.find("IN:  23:50 ANNA\r\nOUT: 23:50 Normal Exit\r\n"), std::string::npos) << log;
+}
+
+// While November lasts nothing changes: every save of the session writes its record.
+TEST_F(MonthEnd, SavesInTheSessionsOwnMonthAreWritten) {
+    a.clock.set(2026, 12, 1, 60);  // past midnight, but no node has rolled the month over
+    a.s.player.monthlyScore = Currency::fromWhole(6000);
+    SavePlayer(a.s);
+    EXPECT_EQ(record(a, 2).monthlyScore, Currency::fromWhole(6000));
+    EXPECT_EQ(TrimRight(champion().allTimeName), "ANNA");
+}
+
+// The month moved on between this node's maintenance and its search: the session starts again
+// in the month the files are in, and its saves are written there.
+TEST_F(MonthEnd, AMonthClosedBeforeTheSearchIsJoined) {
+    TestSession c;
+    c.s.gameDir = a.s.gameDir;
+    c.s.multiNode = true;
+    c.s.handsPerDay = 10;
+    c.s.callerName = "CARLA";
+    c.clock.set(2026, 11, 30, 23 * 3600 + 59 * 60 + 59);
+    RunMonthMaintenance(c.s);
+    startOnB("BORIS");
+    c.clock.set(2026, 12, 1, 1);
+    FindOrCreatePlayer(c.s);
+    EXPECT_EQ(c.s.playerRecordNumber, 2);
+    EXPECT_EQ(c.s.todayDay, 1);
+    EXPECT_EQ(record(a, 2).lastPlayed, "12-01-2026");
+    c.s.player.monthlyScore = Currency::fromWhole(750);
+    SavePlayer(c.s);
+    EXPECT_EQ(record(a, 2).monthlyScore, Currency::fromWhole(750));
+    EXPECT_EQ(TrimRight(record(a, 1).name), "BORIS");
+}
+
+// A save by record number first makes sure that the record there is still the caller's: a file
+// put back or started afresh in the same month keeps everybody else's records.
+TEST_F(MonthEnd, ASaveNeverWritesOverAnotherCallersRecord) {
+    const PlayerRecord old = Stored("OLD TIMER", "11-29-2026", "XX");
+    const PlayerRecord carla = Stored("CARLA", "11-30-2026", "X");
+    PlayerRecord anna = a.s.player;
+    struct Case {
+        const char* what;
+        std::vector<PlayerRecord> file;
+        int savedAt;
+    };
+    const Case cases[] = {
+        {"another caller in her place, she further on", {old, carla, anna}, 3},
+        {"another caller in her place, she nowhere", {old, carla}, 3},
+        {"the file started afresh", {}, 1},
+        {"her own record where it was", {old, anna}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes;
+        for (const PlayerRecord& r : c.file) bytes += Bytes(r);
+        a.dir.write("QUILL-DR.DAT", bytes);
+        a.s.playerRecordNumber = 2;
+        a.s.player.monthlyScore = Currency::fromWhole(4321);
+        SavePlayer(a.s);
+        EXPECT_EQ(a.s.playerRecordNumber, c.savedAt);
+        const std::string f = file("QUILL-DR.DAT");
+        ASSERT_EQ(f.size(), std::max<size_t>(c.file.size(), static_cast<size_t>(c.savedAt)) * 93);
+        for (size_t i = 0; i < c.file.size(); ++i)
+            if (static_cast<int>(i) + 1 != c.savedAt) {
+                EXPECT_EQ(f.substr(i * 93, 93), Bytes(c.file[i])) << i + 1;
+            }
+        EXPECT_EQ(f.substr(static_cast<size_t>(c.savedAt - 1) * 93, 93), Bytes(a.s.player));
+    }
 }
 
 }  // namespace

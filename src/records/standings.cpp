@@ -1,25 +1,22 @@
 #include "records/standings.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "terminal/formatting.h"
 
 namespace quill {
 
-std::vector<RankedPlayer> RankPlayers(std::string_view playerFile) {
-    constexpr size_t kSize = PlayerRecord::kSize;
-    const size_t n = std::min<size_t>(playerFile.size() / kSize, INT16_MAX);
+std::vector<RankedPlayer> ScoresOf(const PlayerRecords& records) {
     std::vector<RankedPlayer> players;
-    players.reserve(n);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(playerFile.data());
-    for (size_t i = 0; i < n; ++i)
-        players.push_back(RankedPlayer{static_cast<int>(i + 1), PlayerRecord::decode(bytes + i * kSize)});
-    std::stable_sort(players.begin(), players.end(), [](const RankedPlayer& a, const RankedPlayer& b) {
-        return a.record.monthlyScore > b.record.monthlyScore;
-    });
+    players.reserve(static_cast<size_t>(records.count()));
+    for (int r = records.first(); r <= records.last(); ++r) players.push_back(RankedPlayer{r, records.score(r)});
     return players;
+}
+
+void RankPlayers(std::vector<RankedPlayer>& players) {
+    std::stable_sort(players.begin(), players.end(),
+                     [](const RankedPlayer& a, const RankedPlayer& b) { return a.score > b.score; });
 }
 
 std::string ScoreText(Currency score) {

@@ -7,18 +7,21 @@
 
 #include "common/records.h"
 #include "common/session_state.h"
+#include "records/player_store.h"
 
 namespace quill {
 
 struct RankedPlayer {
     int number;  // record number, from 1
-    PlayerRecord record;
+    Currency score;
 };
 
-// The whole 93-byte records of the player file's bytes (a partial record at the end is no
-// player), highest monthlyScore first, equal scores in record order. Record numbers are 16-bit:
-// records beyond 32767 cannot be addressed and are left out.
-std::vector<RankedPlayer> RankPlayers(std::string_view playerFile);
+// Every record held, with its monthlyScore, in record order.
+std::vector<RankedPlayer> ScoresOf(const PlayerRecords& records);
+
+// The players highest monthlyScore first, equal scores in record order: a stable sort of
+// players given in record order.
+void RankPlayers(std::vector<RankedPlayer>& players);
 
 // Whole units with thousands separators: 1234567 -> "1,234,567", -1500 -> "-1,500".
 std::string ScoreText(Currency score);

@@ -183,7 +183,10 @@ bool TempDir::exists(const std::string& name) const { return std::filesystem::ex
 
 // --- TestSession -------------------------------------------------------------------------------
 
-TestSession::TestSession() {
+TestSession::TestSession(const Platform& platform)
+    : clock(platform.clock ? *platform.clock : ownClock_),
+      files(platform.files ? *platform.files : disk_),
+      s(console, keyboard, line, clock, files, platform.random ? *platform.random : random) {
     clock.keyboard = &keyboard;
     clock.line = &line;
     lineFactory.line = &line;

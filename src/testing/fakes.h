@@ -155,18 +155,31 @@ private:
 
 // One session on fake platform objects, its game directory a fresh temporary folder.
 struct TestSession {
-    TestSession();
+    // Platform objects a test brings in place of the session's own (each null: the session's own).
+    struct Platform {
+        FakeClock* clock = nullptr;   // a clock of the test's, derived from FakeClock
+        FileSystem* files = nullptr;  // a MemoryFileSystem, a FaultyFileSystem, another node's view
+        Random* random = nullptr;     // a real generator, for benchmarks
+    };
+    TestSession() : TestSession(Platform{}) {}
+    explicit TestSession(const Platform& platform);
     TestSession(const TestSession&) = delete;
     TestSession& operator=(const TestSession&) = delete;
+
+private:
+    FakeClock ownClock_;
+    PosixFileSystem disk_;
+
+public:
     Console console;
-    FakeClock clock;
+    FakeClock& clock;
     FakeKeyboard keyboard{clock};
     FakeLine line{clock};
     FakeLineFactory lineFactory;  // what start-up opens: `line`
-    PosixFileSystem files;
+    FileSystem& files;            // the real files of `dir` unless the test brought its own
     ScriptedRandom random;
     TempDir dir;
-    SessionState s{console, keyboard, line, clock, files, random};
+    SessionState s;
 
     // A remote session with an open line (carrier watched) in colour.
     void makeRemote();
