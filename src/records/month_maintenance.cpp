@@ -173,8 +173,14 @@ void RollMonthOver(SessionState& s, const std::string& championPath, const Date&
     WithShareRetry(s, [&] {
         auto players = s.files.open(playerPath, OpenMode::ReadWrite, ExclusiveMode(s));
         auto champ = s.files.open(championPath, OpenMode::ReadWrite, ExclusiveMode(s));
-        std::optional<PlayerRecord> leader = MonthsLeader(*players);
         ChampionRecord c = ReadChampion(*champ, today).record;
+        // Two nodes can pass the interlock together, and the other may have closed the month since
+        // this node stamped the day: the month is closed once, and the file it started is kept.
+        if (SameMonth(c, today)) {
+            s.champion = c;
+            return;
+        }
+        std::optional<PlayerRecord> leader = MonthsLeader(*players);
         // A month in which nobody played has no champion.
         c.lastMonthName = leader ? PadText(leader->name, 30) : PadText("No Champ", 30);
         c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
