@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -438,7 +439,12 @@ Door::Door(const GameDir& dir, const DoorOptions& options)
     if (options.noColor) env.push_back("NO_COLOR=1");
     if (!options.startTime.empty()) {
         clockFile_ = dir.path() + ".faketime";
-        WriteFile(clockFile_, "@" + options.startTime + "\n");
+        // Doors already running in this directory read the file at every look at the clock: it is
+        // replaced whole, never seen empty or half written.
+        static std::atomic<int> written{0};
+        const std::string tmp = clockFile_ + "." + std::to_string(::getpid()) + "-" + std::to_string(++written) + ".new";
+        WriteFile(tmp, "@" + options.startTime + "\n");
+        std::rename(tmp.c_str(), clockFile_.c_str());
         env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLib);
         env.push_back("FAKETIME_TIMESTAMP_FILE=" + clockFile_);
         env.push_back("FAKETIME_NO_CACHE=1");

@@ -6,6 +6,12 @@
 // share one) and renamed over it. A BBS showing the bulletin meanwhile reads the old file or the
 // new one, never half of either; two nodes ending at once each put a whole file in place and the
 // last rename stands; a write that fails leaves the old bulletin as it was.
+//
+// With several nodes the writers take turns, each from its reading of the standings until both
+// bulletins are in place: otherwise a node that read the player file just before another node
+// saved could put its older standings in place after that node's newer ones, and the bulletins
+// would miss a session that has ended. Taking turns, the last node to write has read every record
+// saved before it.
 #include "records/bulletins.h"
 
 #include <unistd.h>
@@ -67,6 +73,21 @@ struct Bulletins {
         endLine();
     }
 };
+
+// The bulletin writers' turn is a byte of the lock file (.LCK) beyond every caller's byte (those lie
+// below 2^48).
+constexpr int64_t kBulletinTurnByte = int64_t{1} << 48;
+
+// Waits for this node's turn at the bulletins, refusals retried as any refused access; the turn
+// lasts while the returned file is open, and goes with the process however it ends.
+std::unique_ptr<File> TakeBulletinTurn(SessionState& s) {
+    const std::string path = s.GameFile(".LCK");
+    return WithShareRetry(s, [&] {
+        std::unique_ptr<File> f = s.files.open(path, OpenMode::ReadWrite, ShareMode::None);
+        if (!f->tryLockRange(kBulletinTurnByte, 1)) throw RunTimeErrorAt(kErrPermissionDenied, path);
+        return f;
+    });
+}
 
 // Record 1 of the champion file into the session. A missing or cut-short file leaves the record
 // the session last read (at its start, or when the caller's record was saved) standing.
@@ -147,7 +168,7 @@ void ReplaceFile(SessionState& s, const std::string& path, const std::string& by
     const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
     try {
         WithShareRetry(s, [&] {
-            auto f = s.files.open(temporary, OpenMode::Replace, s.multiNode ? ShareMode::Exclusive : ShareMode::None);
+            auto f = s.files.open(temporary, OpenMode::Replace, NodeShare(s.multiNode, ShareMode::Exclusive));
             f->writeAt(0, bytes.data(), bytes.size());
         });
         s.files.rename(temporary, path);
@@ -165,6 +186,8 @@ void ReplaceFile(SessionState& s, const std::string& path, const std::string& by
 
 void WriteBulletins(SessionState& s) {
     if (s.config.asciiBulletinPath.empty() || s.config.ansiBulletinPath.empty()) return;
+    std::unique_ptr<File> turn;
+    if (s.multiNode) turn = TakeBulletinTurn(s);
     ReadChampion(s);
     const PlayerRecords records = ReadPlayerFile(s);
     std::vector<RankedPlayer> ranked = ScoresOf(records);

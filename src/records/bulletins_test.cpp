@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "common/errors.h"
@@ -474,6 +477,83 @@ TEST_F(Bulletins, MultiNodeWaitsWhileAnotherNodeHoldsThePlayerFile) {
             EXPECT_EQ(listed().size(), 1u);
         }
     }
+}
+
+// The game's real files; `beforeOpen` is told of each open first.
+class HookedFiles : public FileSystem {
+public:
+    bool exists(const std::string& path) override { return real_.exists(path); }
+    void remove(const std::string& path) override { real_.remove(path); }
+    void rename(const std::string& from, const std::string& to) override { real_.rename(from, to); }
+    std::unique_ptr<File> open(const std::string& path, OpenMode mode, ShareMode share) override {
+        if (beforeOpen) beforeOpen(path);
+        return real_.open(path, mode, share);
+    }
+    std::function<void(const std::string&)> beforeOpen;
+
+private:
+    PosixFileSystem real_;
+};
+
+// The clock of a node running on a thread of its own: once it has waited, it waits on until the
+// test lets it go (ten seconds at most).
+class HeldUpClock : public testing::FakeClock {
+public:
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        FakeClock::waitForInput(seconds, fds);
+        waited = true;
+        for (int i = 0; i < 10000 && !resume; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> waited{false};
+    std::atomic<bool> resume{false};
+};
+
+// Two nodes end their sessions together. Node A has read the standings when node B saves its
+// caller's better score and goes to write the bulletins: B waits for A's bulletins to be in place
+// and then puts its own over them, so the standings that stay are the later ones.
+TEST_F(Bulletins, NodesEndingTogetherTakeTurnsAndTheLaterStandingsStay) {
+    writePlayers({{"ANNA", 700}, {"BERT", 500}});
+    HookedFiles filesA;
+    SessionState a(t.console, t.keyboard, t.line, t.clock, filesA, t.random);
+    TestSession other;
+    HeldUpClock clockB;
+    clockB.set(2026, 3, 22, 15 * 3600.0);
+    SessionState b(other.console, other.keyboard, other.line, clockB, other.files, other.random);
+    for (SessionState* s : {&a, &b}) {
+        s->gameDir = t.s.gameDir;
+        s->config = t.s.config;
+        s->multiNode = true;
+    }
+
+    std::thread nodeB;
+    std::atomic<bool> doneB{false};
+    int errorB = 0;
+    filesA.beforeOpen = [&](const std::string& path) {
+        if (nodeB.joinable() || path.find(".tmp") == std::string::npos) return;
+        writePlayers({{"ANNA", 700}, {"BERT", 900}});  // B's caller's record saved
+        nodeB = std::thread([&] {
+            try {
+                WriteBulletins(b);
+            } catch (const RunTimeError& e) {
+                errorB = e.number;
+            }
+            doneB = true;
+        });
+        // A goes on once B has written its bulletins or waits for its turn.
+        for (int i = 0; i < 10000 && !doneB && !clockB.waited; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    WriteBulletins(a);
+    clockB.resume = true;
+    ASSERT_TRUE(nodeB.joinable());
+    nodeB.join();
+    EXPECT_EQ(errorB, 0);
+    EXPECT_TRUE(clockB.waited) << "B wrote while A was writing";
+    const std::vector<std::string> lines = listed();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 10), "   1. BERT");
+    EXPECT_NE(ansi().find("BERT"), std::string::npos);
+    EXPECT_LT(ansi().find("BERT"), ansi().find("ANNA"));
 }
 
 // --- at the session end ---------------------------------------------------------------------

@@ -47,10 +47,10 @@ int MonthOf(const Date& date) { return date.year * 12 + date.month - 1; }
 
 ChampionFile ChampionFile::Open(FileSystem& files, const std::string& path, Access access, bool multiNode) {
     if (access == Access::Update)
-        return ChampionFile(files.open(path, OpenMode::ReadWrite, multiNode ? ShareMode::Exclusive : ShareMode::None));
+        return ChampionFile(files.open(path, OpenMode::ReadWrite, NodeShare(multiNode, ShareMode::Exclusive)));
     if (!files.exists(path)) return ChampionFile(nullptr);
     try {
-        return ChampionFile(files.open(path, OpenMode::Read, multiNode ? ShareMode::DenyNone : ShareMode::None));
+        return ChampionFile(files.open(path, OpenMode::Read, NodeShare(multiNode, ShareMode::DenyNone)));
     } catch (const RunTimeError& e) {
         if (e.number == kErrFileNotFound) return ChampionFile(nullptr);  // gone since it was looked for
         throw;

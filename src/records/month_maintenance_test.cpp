@@ -483,25 +483,42 @@ TEST(MonthMaintenanceNodes, WaitsForAnotherNodesMaintenance) {
     }
 }
 
-// The other node did the whole maintenance between this node's first look at the champion file
-// and its interlock check: the month is closed already, and that node's callers keep their file.
+// The other node did the whole maintenance, and its caller has a record in the new month's file,
+// while this node was on its way: the month is closed already, and that node's callers keep their
+// file. Two nodes can be on their way together when both found no interlock file and both made one.
 TEST(MonthMaintenanceNodes, AMonthClosedMeanwhileIsNotClosedAgain) {
-    Node n;
-    n.clock.set(2026, 4, 5, 10 * 3600.0);
-    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
-    n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
-    const ChampionRecord theirs = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5);
-    const std::string theirCallers = Bytes({Player("BORIS", Currency::fromWhole(500))});
-    n.beforeOpen([&](const Open& o) {
-        if (o.extension != ".TMP") return;
-        n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
-        n.t.dir.write("QUILL-DR.DAT", theirCallers);
-    });
-    RunMonthMaintenance(n.s);
-    EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
-    EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
-    ExpectSame(n.s.champion, theirs);
-    EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+    struct Case {
+        const char* when;
+        Open before;  // the other node finishes just before this node's open
+        bool anyShare;  // ... of that file in whichever share mode
+    };
+    const Case cases[] = {
+        {"before this node's interlock", {".TMP", ShareMode::None}, true},
+        {"after this node stamped the day", {".DAT", ShareMode::Exclusive}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Node n;
+        n.clock.set(2026, 4, 5, 10 * 3600.0);
+        n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+        n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
+        const ChampionRecord theirs = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5);
+        const std::string theirCallers = Bytes({Player("BORIS", Currency::fromWhole(500))});
+        bool finished = false;
+        n.beforeOpen([&](const Open& o) {
+            const bool match = c.anyShare ? o.extension == c.before.extension : o == c.before;
+            if (finished || !match) return;
+            finished = true;
+            n.t.dir.write("QUILL-DR.CHP", Bytes(theirs));
+            n.t.dir.write("QUILL-DR.DAT", theirCallers);
+        });
+        RunMonthMaintenance(n.s);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
+        EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
+        ExpectSame(n.s.champion, theirs);
+        EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
+    }
 }
 
 TEST(MonthMaintenanceNodes, AnInterlockThatStaysEndsTheSessionAfterFifteenSeconds) {
