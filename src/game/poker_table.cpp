@@ -21,6 +21,27 @@
 namespace quill {
 namespace {
 
+// Where the table's notices and cards sit.
+constexpr ScreenPos kRefillYouAt{20, 5};
+constexpr ScreenPos kRefillGivenAt{22, 2};
+constexpr ScreenPos kFinishedAt{19, 1};
+constexpr ScreenPos kBankruptFinishedAt{19, 3};
+constexpr ScreenPos kBankruptAt{20, 1};
+constexpr ScreenPos kBankruptKeyAt{21, 2};
+constexpr ScreenPos kTooPoorFirstLineAt{20, 2};
+constexpr ScreenPos kTooPoorSecondLineAt{21, 2};
+constexpr ScreenPos kTooPoorThirdLineAt{22, 2};
+constexpr int kCardsRow = 4;
+constexpr int kCardsColumn = 35;  // card n starts at kCardsColumn + kCardStep * n
+constexpr int kCardStep = 6;
+constexpr int kCardsClearFirstRow = 5;
+constexpr int kCardsClearLastRow = 14;
+constexpr int kLowerClearFirstRow = 16;
+constexpr int kLowerClearLastRow = 22;
+constexpr ScreenPos kQuitPromptAt{23, 43};
+constexpr ScreenPos kQuitYesKeyAt{23, 54};
+constexpr ScreenPos kQuitNoKeyAt{23, 62};
+
 struct BetLevel {
     int16_t size;
     int16_t column;
@@ -63,10 +84,10 @@ void ChangeBet(SessionState& s, bool raise) {
 
 // A bankroll that was lost in an earlier session is refilled when the table is opened.
 void RefillBankroll(SessionState& s) {
-    PrintAt(s, "You ", 20, 5, kCyan, kBlack, 0);
+    PrintAt(s, "You ", kRefillYouAt, kCyan, kBlack, 0);
     PrintHere(s, "Bankrupted ", kWhite, kKeepColour);
     PrintHere(s, "Last Time", kCyan, kKeepColour);
-    PrintAt(s, "You Will Be Given ", 22, 2, kKeepColour, kKeepColour, 0);
+    PrintAt(s, "You Will Be Given ", kRefillGivenAt, kKeepColour, kKeepColour, 0);
     PrintHere(s, "500 ", kWhite, kKeepColour);
     PrintHere(s, "Today.", kCyan, kKeepColour);
     s.player.monthlyScore = Currency::fromWhole(500);
@@ -86,15 +107,15 @@ bool PrepareNextHand(SessionState& s) {
         return true;
     }
     if (solvent) {
-        PrintAt(s, "Game Finished.", 19, 1, kLightRed, kBlack, 0);
+        PrintAt(s, "Game Finished.", kFinishedAt, kLightRed, kBlack, 0);
         PrintHere(s, " Press Any Key...", kKeepColour, kKeepColour);
         ReadKey(s, kFilterAlnum);
         return false;
     }
     s.player.handsLeft = 0;
-    PrintAt(s, "Game Finished.", 19, 3, kLightRed, kBlack, 0);
-    PrintAt(s, " You've Bankrupted!", 20, 1, kYellow, kBlack, 0);
-    PrintAt(s, " Press Any Key...", 21, 2, kLightRed, kBlack, 0);
+    PrintAt(s, "Game Finished.", kBankruptFinishedAt, kLightRed, kBlack, 0);
+    PrintAt(s, " You've Bankrupted!", kBankruptAt, kYellow, kBlack, 0);
+    PrintAt(s, " Press Any Key...", kBankruptKeyAt, kLightRed, kBlack, 0);
     ReadKey(s, kFilterAlnum);
     EndOfPlay(s);
 }
@@ -102,9 +123,9 @@ bool PrepareNextHand(SessionState& s) {
 // Deals, scores and pays the prepared hand; false when the bankroll does not cover the bet.
 bool DealAndSettle(SessionState& s) {
     if (s.player.monthlyScore < s.bet) {
-        PrintAt(s, "You don't have enough money", 20, 2, kYellow, kBlack, 0);
-        PrintAt(s, "to bet this amount. Please", 21, 2, kYellow, kBlack, 0);
-        PrintAt(s, "select a lower amount.", 22, 2, kYellow, kBlack, 0);
+        PrintAt(s, "You don't have enough money", kTooPoorFirstLineAt, kYellow, kBlack, 0);
+        PrintAt(s, "to bet this amount. Please", kTooPoorSecondLineAt, kYellow, kBlack, 0);
+        PrintAt(s, "select a lower amount.", kTooPoorThirdLineAt, kYellow, kBlack, 0);
         Pause(s, 3, true);
         ClearMessageArea(s);
         return false;
@@ -112,10 +133,10 @@ bool DealAndSettle(SessionState& s) {
     s.player.monthlyScore -= s.bet;
     ShowBankroll(s);
 
-    ClearRightEdge(s, 5, 14);
+    ClearRightEdge(s, kCardsClearFirstRow, kCardsClearLastRow);
     ShowMessage(s, kMsgHandFrame, false);
-    for (int position = 1; position <= 5; ++position) DrawCard(s, position, 4, 35 + 6 * position);
-    ClearRightEdge(s, 16, 22);
+    for (int position = 1; position <= 5; ++position) DrawCard(s, position, kCardsRow, kCardsColumn + kCardStep * position);
+    ClearRightEdge(s, kLowerClearFirstRow, kLowerClearLastRow);
     ShowMessage(s, kMsgWinBox, false);
 
     s.handScore = ScoreHand(s);
@@ -211,9 +232,9 @@ void PlayTable(SessionState& s) {
 
 void QuitPrompt(SessionState& s) {
     PrintHere(s, "", kKeepColour, kBlack);
-    PrintAt(s, "Quit Game [ ]es / [ ]o", 23, 43, kCyan, kBlack, 0);
-    PrintAt(s, "Y", 23, 54, kWhite, kBlack, 0);
-    PrintAt(s, "N", 23, 62, kWhite, kBlack, 0);
+    PrintAt(s, "Quit Game [ ]es / [ ]o", kQuitPromptAt, kCyan, kBlack, 0);
+    PrintAt(s, "Y", kQuitYesKeyAt, kWhite, kBlack, 0);
+    PrintAt(s, "N", kQuitNoKeyAt, kWhite, kBlack, 0);
     for (;;) {
         ReadKey(s, kFilterAlnum);
         const std::string key = UpperCase(s.lastInput);
@@ -223,7 +244,7 @@ void QuitPrompt(SessionState& s) {
         }
         if (key == "N") break;
     }
-    PrintAt(s, std::string(22, ' '), 23, 43, kBlack, kBrown, 0);
+    PrintAt(s, std::string(22, ' '), kQuitPromptAt, kBlack, kBrown, 0);
 }
 
 }  // namespace quill

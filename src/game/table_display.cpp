@@ -13,6 +13,24 @@
 namespace quill {
 namespace {
 
+// Where the table's fields sit on its template.
+constexpr ScreenPos kDateAt{4, 15};
+constexpr ScreenPos kDaysPlayedAt{5, 17};
+constexpr ScreenPos kHandsPlayedAt{6, 17};
+constexpr ScreenPos kHandsOfAt{6, 20};
+constexpr ScreenPos kHandsPerDayAt{6, 23};
+constexpr ScreenPos kBankrollAt{8, 11};
+constexpr int kBetRow = 9;
+constexpr int kFirstBetColumn = 11;
+constexpr ScreenPos kHandNameFieldAt{1, 40};  // 30 columns wide
+constexpr int kHandNameRow = 1;
+constexpr ScreenPos kWinFieldAt{21, 50};  // 9 columns wide
+constexpr int kWinRow = 21;
+constexpr int kMessageFirstRow = 18;  // the message area: rows 18 to 23, 32 columns from column 1
+constexpr int kMessageLastRow = 23;
+constexpr int kMessageColumn = 1;
+constexpr int kRightEdgeColumn = 77;  // the last three columns
+
 // Two digits with a leading zero below 10; larger numbers as they are.
 std::string TwoDigits(int n) {
     std::string t = std::to_string(n);
@@ -35,8 +53,6 @@ char CardLabel(int rank) {
     }
 }
 
-constexpr int kBetRow = 9;
-constexpr int kFirstBetColumn = 11;
 constexpr int kBetColour = 10;
 constexpr int kSelectedBetColour = 12;
 constexpr uint8_t kReverseVideo = 0x70;  // black on grey
@@ -57,23 +73,23 @@ void ReverseOnMonochromeConsole(SessionState& s, int column, size_t length) {
 void ShowDateLine(SessionState& s) {
     int16_t month = 0;
     std::string text = MonthName(s, month) + " " + OrdinalText(s, s.playDay) + " ";
-    PrintAt(s, text, 4, 15, kWhite, kKeepColour, 0);
+    PrintAt(s, text, kDateAt, kWhite, kKeepColour, 0);
 }
 
 void ShowDaysPlayed(SessionState& s) {
-    PrintAt(s, std::to_string(s.player.daysPlayed), 5, 17, kKeepColour, kKeepColour, 0);
+    PrintAt(s, std::to_string(s.player.daysPlayed), kDaysPlayedAt, kKeepColour, kKeepColour, 0);
 }
 
 void ShowHandCounter(SessionState& s) {
-    PrintAt(s, TwoDigits(s.player.handsPlayed), 6, 17, kWhite, kBlack, 0);
-    PrintAt(s, "OF", 6, 20, kYellow, kBlack, 0);
-    PrintAt(s, TwoDigits(s.handsPerDay), 6, 23, kWhite, kKeepColour, 0);
+    PrintAt(s, TwoDigits(s.player.handsPlayed), kHandsPlayedAt, kWhite, kBlack, 0);
+    PrintAt(s, "OF", kHandsOfAt, kYellow, kBlack, 0);
+    PrintAt(s, TwoDigits(s.handsPerDay), kHandsPerDayAt, kWhite, kKeepColour, 0);
 }
 
 void ShowBankroll(SessionState& s) {
     std::string text = GroupThousands(s.player.monthlyScore.text());
     if (text.size() < 15) text.insert(0, 15 - text.size(), ' ');
-    PrintAt(s, text, 8, 11, kBlack, kLightGrey, 0);
+    PrintAt(s, text, kBankrollAt, kBlack, kLightGrey, 0);
 }
 
 void ShowBet(SessionState& s, bool highlighted) {
@@ -114,22 +130,23 @@ void DrawCard(SessionState& s, int position, int row, int col) {
 }
 
 void ShowHandName(SessionState& s, const std::string& name) {
-    PrintAt(s, std::string(30, ' '), 1, 40, kBlack, kBlack, 0);
-    PrintAt(s, name, 1, CentredColumn(name.size(), 10), kYellow, kBlack, 0);
+    PrintAt(s, std::string(30, ' '), kHandNameFieldAt, kBlack, kBlack, 0);
+    PrintAt(s, name, kHandNameRow, CentredColumn(name.size(), 10), kYellow, kBlack, 0);
 }
 
 void ShowWin(SessionState& s, Currency amount) {
     std::string text = " " + amount.text();
-    PrintAt(s, std::string(9, ' '), 21, 50, kBlack, kBlack, 0);
-    PrintAt(s, text, 21, CentredColumn(text.size(), 12), kYellow, kBlack, 0);
+    PrintAt(s, std::string(9, ' '), kWinFieldAt, kBlack, kBlack, 0);
+    PrintAt(s, text, kWinRow, CentredColumn(text.size(), 12), kYellow, kBlack, 0);
 }
 
 void ClearMessageArea(SessionState& s) {
-    for (int row = 18; row <= 23; ++row) PrintAt(s, std::string(32, ' '), row, 1, kKeepColour, kBlack, 0);
+    for (int row = kMessageFirstRow; row <= kMessageLastRow; ++row)
+        PrintAt(s, std::string(32, ' '), row, kMessageColumn, kKeepColour, kBlack, 0);
 }
 
 void ClearRightEdge(SessionState& s, int firstRow, int lastRow) {
-    for (int row = firstRow; row <= lastRow; ++row) PrintAt(s, "   ", row, 77, kBlack, kBlack, 0);
+    for (int row = firstRow; row <= lastRow; ++row) PrintAt(s, "   ", row, kRightEdgeColumn, kBlack, kBlack, 0);
 }
 
 }  // namespace quill

@@ -4,12 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/screen_pos.h"
 #include "common/session_state.h"
 
 namespace quill {
 
 void SetColour(SessionState& s, int fg, int bg);
 void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int lineEnd);
+inline void PrintAt(SessionState& s, std::string_view text, ScreenPos at, int fg, int bg, int lineEnd) {
+    PrintAt(s, text, at.row, at.col, fg, bg, lineEnd);
+}
 // Clears the screen on both sides and homes the cursor (grey on black).
 void ClearScreen(SessionState& s);
 inline void PrintHere(SessionState& s, std::string_view text, int fg, int bg) { PrintAt(s, text, -1, -1, fg, bg, 0); }
