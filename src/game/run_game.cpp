@@ -30,12 +30,19 @@
 namespace quill {
 namespace {
 
+// Where the notices after a day's play and the table's clock sit.
+constexpr int kNoticeRow = 2;
+constexpr int kMissedDaysNoticeColumn = 15;
+constexpr int kDaysAheadNoticeColumn = 18;
+constexpr ScreenPos kClockUsedAt{11, 15};
+constexpr ScreenPos kClockLeftAt{12, 15};
+
 // The calendar that follows clears the screen: a notice before it stands this long, or until a
 // key, so that the caller can read it.
 constexpr double kNoticeSeconds = 3;
 
 [[noreturn]] void NoticeThenOffer(SessionState& s, const char* notice, int col) {
-    PrintAt(s, notice, 2, col, kCyan, kBlack, 0);
+    PrintAt(s, notice, kNoticeRow, col, kCyan, kBlack, 0);
     Pause(s, kNoticeSeconds, true);
     if (OfferExtraDay(s) == ExtraDayOutcome::PlayDay) PlayTable(s);
     EndOfPlay(s);
@@ -43,7 +50,7 @@ constexpr double kNoticeSeconds = 3;
 
 [[noreturn]] void RunGameBody(SessionState& s) {
     // used row, used column, left row, left column, foreground, background
-    s.tableClock = {11, 15, 12, 15, 15, 0};
+    s.tableClock = {kClockUsedAt.row, kClockUsedAt.col, kClockLeftAt.row, kClockLeftAt.col, kWhite, kBlack};
 
     DoorStartup(s);
     s.doorPhase = 2;
@@ -66,9 +73,9 @@ void AfterMainMenu(SessionState& s) {
 
     s.enteredAfterPlaying = true;
     if (s.player.extraDaysToday >= s.extraDaysPerDay) ShowEndOfDayNotice(s);
-    if (s.missedDayCount > 0) NoticeThenOffer(s, "You've Played Today, But Have Missed Days Available", 15);
+    if (s.missedDayCount > 0) NoticeThenOffer(s, "You've Played Today, But Have Missed Days Available", kMissedDaysNoticeColumn);
     if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay)
-        NoticeThenOffer(s, "You've Played Today, But Can Play Days Ahead", 18);
+        NoticeThenOffer(s, "You've Played Today, But Can Play Days Ahead", kDaysAheadNoticeColumn);
     ShowEndOfDayNotice(s);
 }
 
