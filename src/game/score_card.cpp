@@ -22,10 +22,24 @@
 namespace quill {
 namespace {
 
+// Where the card's headings, list and prompt sit.
+constexpr ScreenPos kTitleAt{1, 22};
+constexpr ScreenPos kTopBarAt{2, 2};
+constexpr int kAllTimeChampionRow = 3;
+constexpr ScreenPos kChampionRuleAt{4, 5};
+constexpr int kLastMonthChampionRow = 5;
+constexpr ScreenPos kHeadingTopRuleAt{6, 2};
+constexpr ScreenPos kHeadingFirstLineAt{7, 2};
+constexpr ScreenPos kHeadingSecondLineAt{8, 2};
+constexpr ScreenPos kHeadingBottomRuleAt{9, 2};
+constexpr ScreenPos kBottomBarAt{20, 2};
 constexpr int kPageSize = 10;
 constexpr int kFirstListRow = 10;
+constexpr int kRankColumn = 2;
 constexpr int kPromptRow = 21;
 constexpr int kPromptColumn = 26;
+constexpr int kContinueKeyColumn = 31;
+constexpr int kAbortKeyColumn = 44;
 
 // Box-drawing characters of the PC character set.
 constexpr char kUpperHalfBlock = '\xDF';
@@ -74,22 +88,22 @@ void ChampionLine(SessionState& s, int row, const char* title, size_t extra, con
 }
 
 void DrawHeadings(SessionState& s) {
-    PrintAt(s, "- Quillon Draw Score Card -", 1, 22, kWhite, kKeepColour, 0);
-    PrintAt(s, std::string(78, kUpperHalfBlock), 2, 2, kGreen, kKeepColour, 0);
-    ChampionLine(s, 3, "All Time Champion ", 27, s.champion.allTimeName, s.champion.allTimeScore);
-    PrintAt(s, std::string(70, kSingleRule), 4, 5, kGreen, kKeepColour, 0);
-    ChampionLine(s, 5, "Last Months Champion ", 30, s.champion.lastMonthName, s.champion.lastMonthScore);
-    PrintAt(s, std::string(78, kDoubleRule), 6, 2, kGreen, kKeepColour, 0);
-    PrintAt(s, "Rank     Player's                Total    Last    Days       Times    ", 7, 2, kCyan, kKeepColour, 0);
-    PrintAt(s, " ##       Name                   Score   Played  Played      Bankrupt ", 8, 2, kCyan, kKeepColour, 0);
-    PrintAt(s, std::string(78, kDoubleRule), 9, 2, kGreen, kKeepColour, 0);
-    PrintAt(s, std::string(78, kUpperHalfBlock), 20, 2, kGreen, kKeepColour, 0);
+    PrintAt(s, "- Quillon Draw Score Card -", kTitleAt, kWhite, kKeepColour, 0);
+    PrintAt(s, std::string(78, kUpperHalfBlock), kTopBarAt, kGreen, kKeepColour, 0);
+    ChampionLine(s, kAllTimeChampionRow, "All Time Champion ", 27, s.champion.allTimeName, s.champion.allTimeScore);
+    PrintAt(s, std::string(70, kSingleRule), kChampionRuleAt, kGreen, kKeepColour, 0);
+    ChampionLine(s, kLastMonthChampionRow, "Last Months Champion ", 30, s.champion.lastMonthName, s.champion.lastMonthScore);
+    PrintAt(s, std::string(78, kDoubleRule), kHeadingTopRuleAt, kGreen, kKeepColour, 0);
+    PrintAt(s, "Rank     Player's                Total    Last    Days       Times    ", kHeadingFirstLineAt, kCyan, kKeepColour, 0);
+    PrintAt(s, " ##       Name                   Score   Played  Played      Bankrupt ", kHeadingSecondLineAt, kCyan, kKeepColour, 0);
+    PrintAt(s, std::string(78, kDoubleRule), kHeadingBottomRuleAt, kGreen, kKeepColour, 0);
+    PrintAt(s, std::string(78, kUpperHalfBlock), kBottomBarAt, kGreen, kKeepColour, 0);
 }
 
 void DrawEntry(SessionState& s, int row, size_t rank, const PlayerRecord& p) {
     std::string rankText = std::to_string(rank) + ". ";
     if (rank < 10) rankText.insert(0, " ");
-    PrintAt(s, rankText, row, 2, kWhite, kKeepColour, 0);
+    PrintAt(s, rankText, row, kRankColumn, kWhite, kKeepColour, 0);
     PrintHere(s, ShownText(PadText(p.name, 21)), kLightCyan, kKeepColour);
     PrintHere(s, RightAligned(ScoreText(p.monthlyScore), 14), kWhite, kKeepColour);
     PrintHere(s, RightAligned(DayOrdinal(s, p.lastPlayed), 7), kLightRed, kKeepColour);
@@ -103,8 +117,8 @@ bool NextPage(SessionState& s) {
     PrintAt(s, "*** ", kPromptRow, kPromptColumn, kLightRed, kKeepColour, 0);
     PrintHere(s, "[ ]ontinue   [ ]bort ", kWhite, kKeepColour);
     PrintHere(s, "***", kLightRed, kKeepColour);
-    PrintAt(s, "C", kPromptRow, 31, kLightRed, kKeepColour, 0);
-    PrintAt(s, "A", kPromptRow, 44, kLightRed, kKeepColour, 0);
+    PrintAt(s, "C", kPromptRow, kContinueKeyColumn, kLightRed, kKeepColour, 0);
+    PrintAt(s, "A", kPromptRow, kAbortKeyColumn, kLightRed, kKeepColour, 0);
     ReadKey(s, kFilterAny);
     if (s.lastInput == "A" || s.lastInput == "a") return false;
     PrintAt(s, kErase, kPromptRow, kPromptColumn, kKeepColour, kKeepColour, 0);
