@@ -19,12 +19,20 @@
 namespace quill {
 namespace {
 
+// Where the questions sit: on the calendar's blank line, under the days.
+constexpr ScreenPos kMakeUpQuestionAt{18, 24};
+constexpr ScreenPos kAheadQuestionAt{18, 26};
+constexpr ScreenPos kQuestionLineAt{18, 20};  // 40 columns wide
+constexpr ScreenPos kDayKindAt{18, 22};
+constexpr ScreenPos kDayNumberPromptAt{18, 40};
+constexpr ScreenPos kDayNumberAt{18, 58};
+
 // Asks whether the caller wants an extra day; true for "Y", false for "N". Other keys are ignored.
 bool AskForExtraDay(SessionState& s, bool makeUp) {
     if (makeUp)
-        PrintAt(s, "Make-Up Missed Days?", 18, 24, kLightRed, kBlack, 0);
+        PrintAt(s, "Make-Up Missed Days?", kMakeUpQuestionAt, kLightRed, kBlack, 0);
     else
-        PrintAt(s, "Play Days Ahead?", 18, 26, kLightRed, kBlack, 0);
+        PrintAt(s, "Play Days Ahead?", kAheadQuestionAt, kLightRed, kBlack, 0);
     PrintHere(s, " [", kWhite, kKeepColour);
     PrintHere(s, "Y", kLightRed, kKeepColour);
     PrintHere(s, "]es / [", kWhite, kKeepColour);
@@ -86,20 +94,20 @@ ExtraDayOutcome OfferExtraDay(SessionState& s) {
         return ExtraDayOutcome::EndOfPlay;
     }
 
-    PrintAt(s, std::string(40, ' '), 18, 20, kKeepColour, kBlack, 0);
-    PrintAt(s, makeUp ? "Make-Up Day. " : "Play Ahead Day.", 18, 22, kLightRed, kBlack, 0);
-    PrintAt(s, "Enter Day Number:", 18, 40, kLightRed, kKeepColour, 0);
+    PrintAt(s, std::string(40, ' '), kQuestionLineAt, kKeepColour, kBlack, 0);
+    PrintAt(s, makeUp ? "Make-Up Day. " : "Play Ahead Day.", kDayKindAt, kLightRed, kBlack, 0);
+    PrintAt(s, "Enter Day Number:", kDayNumberPromptAt, kLightRed, kKeepColour, 0);
 
     const int highest = makeUp ? s.todayDay : daysInMonth(s);
     for (;;) {
-        InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
+        InputField(s, "", kDayNumberAt.row, kDayNumberAt.col, 15, 0, 2, kFilterDigits, 1);
         const int d = ReadNumber(s.lastInput);
         if (d < 1) return ExtraDayOutcome::EndOfPlay;
         if (DayMayBeTaken(s, d, highest)) {
             TakeDay(s, d);
             return ExtraDayOutcome::PlayDay;
         }
-        PrintAt(s, "  ", 18, 58, kKeepColour, kBlack, 0);
+        PrintAt(s, "  ", kDayNumberAt, kKeepColour, kBlack, 0);
     }
 }
 
