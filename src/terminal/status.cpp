@@ -24,12 +24,31 @@ namespace {
 constexpr uint8_t kStatusAttr = 0x70;  // black on grey
 constexpr int kNameColumns = 19;
 
+// Where the status lines' fields and the caller's notices sit.
+constexpr int kFirstStatusRow = 24;
+constexpr int kSecondStatusRow = 25;
+constexpr int kLastCallerRow = 23;  // the caller's screen ends above the status lines
+constexpr ScreenPos kHomeAt{1, 1};
+constexpr ScreenPos kBaudAt{24, 2};
+constexpr ScreenPos kKeyboardIndicatorAt{24, 64};
+constexpr ScreenPos kTimeLabelAt{24, 72};
+constexpr ScreenPos kMinutesLeftAt{24, 77};
+constexpr ScreenPos kUserAt{25, 2};
+constexpr ScreenPos kTimeUpKeyAt{25, 31};
+constexpr ScreenPos kTimeDownKeyAt{25, 45};
+constexpr ScreenPos kChatKeyAt{25, 59};
+constexpr ScreenPos kBbsKeyAt{25, 71};
+constexpr ScreenPos kTimeWarningAt{23, 43};  // on the table's bottom line, 29 columns wide
+constexpr ScreenPos kForcedBackAt{12, 24};
+
 void WriteStatus(SessionState& s, int row, int col, std::string_view text) {
     for (unsigned char ch : text) {
         if (col > Console::kCols) break;
         s.console.setCell(row, col++, Console::Cell{ch, kStatusAttr});
     }
 }
+
+void WriteStatus(SessionState& s, ScreenPos at, std::string_view text) { WriteStatus(s, at.row, at.col, text); }
 
 int32_t FloorDiv(int32_t a, int32_t b) {
     int32_t q = a / b;
@@ -46,33 +65,33 @@ void DrawStatusLines(SessionState& s) {
     Console& con = s.console;
     con.setAttribute(7);
     con.clearScreen();
-    for (int row = 24; row <= 25; ++row) WriteStatus(s, row, 1, std::string(Console::kCols, ' '));
+    for (int row = kFirstStatusRow; row <= kSecondStatusRow; ++row) WriteStatus(s, row, 1, std::string(Console::kCols, ' '));
 
     s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
 
     std::string baud = "Baud: " + s.baudText;
     if (s.useFossil != 0) baud += " F";
     if (!s.nodeText.empty()) baud += " / Node " + s.nodeText;
-    WriteStatus(s, 24, 2, baud);
+    WriteStatus(s, kBaudAt, baud);
     std::string title = s.gameName + " " + s.version;
     int titleCol = (79 - static_cast<int>(title.size())) / 2;
     if (titleCol < 1) titleCol = 1;
     // As a tab stop: a column the text before has already passed moves the title down a row.
-    int titleRow = 2 + static_cast<int>(baud.size()) > titleCol ? 25 : 24;
+    int titleRow = kBaudAt.col + static_cast<int>(baud.size()) > titleCol ? kSecondStatusRow : kFirstStatusRow;
     WriteStatus(s, titleRow, titleCol, title);
-    WriteStatus(s, 24, 72, "Time:");
+    WriteStatus(s, kTimeLabelAt, "Time:");
 
     std::string name = s.callerName.substr(0, kNameColumns);
     name += ' ';
     if (name.size() < kNameColumns) name.append(kNameColumns - name.size(), '*');
-    WriteStatus(s, 25, 2, "User: [" + name + "]");
-    WriteStatus(s, 25, 31, "[F1]=TimeUp");
-    WriteStatus(s, 25, 45, "[F2]=TimeDn");
-    WriteStatus(s, 25, 59, "[F7]=Chat");
-    WriteStatus(s, 25, 71, "[F10]=BBS");
+    WriteStatus(s, kUserAt, "User: [" + name + "]");
+    WriteStatus(s, kTimeUpKeyAt, "[F1]=TimeUp");
+    WriteStatus(s, kTimeDownKeyAt, "[F2]=TimeDn");
+    WriteStatus(s, kChatKeyAt, "[F7]=Chat");
+    WriteStatus(s, kBbsKeyAt, "[F10]=BBS");
 
-    con.setWindow(1, 23);
-    con.gotoRC(1, 1);
+    con.setWindow(kHomeAt.row, kLastCallerRow);
+    con.gotoRC(kHomeAt.row, kHomeAt.col);
     con.showCursor(true);
 }
 
@@ -101,7 +120,7 @@ void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
 
     std::string minutes = SignedText(s.minutesLeft);
     if (minutes.size() < 5) minutes.append(5 - minutes.size(), ' ');
-    WriteStatus(s, 24, 77, minutes);
+    WriteStatus(s, kMinutesLeftAt, minutes);
 
     if (s.atTable) {
         if (s.doorPhase == 2 && s.tableClock[0] != 0) {
@@ -150,24 +169,24 @@ void RemoveMinute(SessionState& s) {
 void ShowTimeWarning(SessionState& s) {
     s.warningPending = false;
     if (!s.atTable) return;
-    PrintAt(s, "Warning ! ", 23, 43, kLightRed, kBlack, 0);
+    PrintAt(s, "Warning ! ", kTimeWarningAt, kLightRed, kBlack, 0);
     PrintHere(s, "\a", kKeepColour, kKeepColour);
     PrintHere(s, std::to_string(s.minutesLeft), kWhite, kKeepColour);
     PrintHere(s, "\a", kKeepColour, kKeepColour);
     PrintHere(s, " Minutes Remaining", kCyan, kKeepColour);
     PrintHere(s, "\a", kKeepColour, kKeepColour);
     Pause(s, 3, true);
-    PrintAt(s, std::string(29, ' '), 23, 43, kBlack, kBrown, 0);
+    PrintAt(s, std::string(29, ' '), kTimeWarningAt, kBlack, kBrown, 0);
 }
 
 void ToggleKeyboardIndicator(SessionState& s) {
     s.keyboardIndicator = !s.keyboardIndicator;
-    WriteStatus(s, 24, 64, s.keyboardIndicator ? "KeyBrd" : "      ");
+    WriteStatus(s, kKeyboardIndicatorAt, s.keyboardIndicator ? "KeyBrd" : "      ");
     s.console.showCursor(true);
 }
 
 void ForceBackToBBS(SessionState& s) {
-    PrintAt(s, "* ", 12, 24, kYellow, kBlack, 0);
+    PrintAt(s, "* ", kForcedBackAt, kYellow, kBlack, 0);
     PrintHere(s, "Sysop Forcing You Back To BBS", kWhite, kKeepColour);
     PrintHere(s, " *", kYellow, kKeepColour);
     // No file is held open between accesses, so there is nothing to close here.
