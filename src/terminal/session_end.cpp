@@ -17,6 +17,15 @@
 #include "terminal/output.h"
 
 namespace quill {
+namespace {
+
+// Where the lines shown while a session ends sit.
+constexpr ScreenPos kUpdatingAt{1, 1};
+constexpr ScreenPos kClosingAt{3, 1};
+constexpr ScreenPos kPleaseWaitAt{5, 1};
+
+}  // namespace
+
 std::string ClockText(double secondsOfDay, bool withSeconds) {
     long t = static_cast<long>(std::floor(secondsOfDay));
     t %= 86400;
@@ -35,7 +44,7 @@ void EndSession(SessionState& s) {
     if (saves) {
         // A dropped carrier has just cleared the screen for its own message.
         if (reason != kExitCarrierDropped) ClearScreen(s);
-        PrintAt(s, "Updating ", 1, 1, kYellow, kBlack, 0);
+        PrintAt(s, "Updating ", kUpdatingAt, kYellow, kBlack, 0);
         PrintHere(s, "Records", kWhite, kKeepColour);
         PrintHere(s, " & ", kYellow, kKeepColour);
         PrintHere(s, "Bulletins", kWhite, kKeepColour);
@@ -44,12 +53,12 @@ void EndSession(SessionState& s) {
     } else {
         ClearScreen(s);
     }
-    PrintAt(s, "Closing the ", 3, 1, kYellow, kBlack, 0);
+    PrintAt(s, "Closing the ", kClosingAt, kYellow, kBlack, 0);
     PrintHere(s, s.config.bbsSoftware, kLightRed, kKeepColour);
     PrintHere(s, " Door and Returning to ", kYellow, kKeepColour);
     PrintHere(s, s.config.bbsName, kWhite, kKeepColour);
     PrintHere(s, "...", kYellow, kKeepColour);
-    PrintAt(s, "Please Wait...", 5, 1, kLightGrey, kKeepColour, 0);
+    PrintAt(s, "Please Wait...", kPleaseWaitAt, kLightGrey, kKeepColour, 0);
     WriteActivityLog(s, s.exitReason);
     ExitProgram(s);
 }
