@@ -20,6 +20,8 @@ constexpr int kTop = 6, kBottom = 16, kLeft = 17, kRight = 64;
 constexpr int kWidth = kRight - kLeft + 1;            // 48
 constexpr int kFirstCol = 20, kEndCol = 62;           // typing columns 20..61
 constexpr int kBlankWidth = 43;                       // columns 20..62 when an area is wiped
+constexpr int kSysopFirstRow = 7, kSysopLastRow = 10;  // where the sysop types
+constexpr int kCallerFirstRow = 12, kCallerLastRow = 15;  // where the caller types
 
 struct Area {
     int first, last;  // rows
@@ -94,12 +96,12 @@ void SysopChat(SessionState& s) {
             saved[static_cast<size_t>((r - kTop) * kWidth + (c - kLeft))] = ReadScreenCell(s, r, c);
 
     ShowMessage(s, kMsgChat, false);
-    PrintAt(s, "", 12, kFirstCol, kLightCyan, kBlack, 0);
-    s.console.gotoRC(7, kFirstCol);
+    PrintAt(s, "", kCallerFirstRow, kFirstCol, kLightCyan, kBlack, 0);
+    s.console.gotoRC(kSysopFirstRow, kFirstCol);
     s.console.showCursor(true);
 
-    Area sysop{7, 10, 14, "\x1b[1;33m", 7, kFirstCol};
-    Area caller{12, 15, 11, "\x1b[1;36m", 12, kFirstCol};
+    Area sysop{kSysopFirstRow, kSysopLastRow, 14, "\x1b[1;33m", kSysopFirstRow, kFirstCol};
+    Area caller{kCallerFirstRow, kCallerLastRow, 11, "\x1b[1;36m", kCallerFirstRow, kFirstCol};
     for (;;) {
         UpdateTimeLeft(s, false, false);
         CheckCarrier(s);
