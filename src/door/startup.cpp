@@ -27,6 +27,7 @@ namespace quill {
 namespace {
 
 constexpr int kLocalMinutes = 99;
+constexpr ScreenPos kPressAnyKeyAt{23, 26};  // under the opening screen
 
 bool IsFolderPath(const std::string& path) {
     struct stat st {};
@@ -181,7 +182,7 @@ void DoorStartup(SessionState& s) {
         }
         s.displayMode = key == 'C' ? 1 : 2;
     } else if (s.adjMinutes == 0) {
-        PrintAt(s, "* ", 23, 26, kYellow, kKeepColour, 0);
+        PrintAt(s, "* ", kPressAnyKeyAt, kYellow, kKeepColour, 0);
         PrintHere(s, "Press ", kWhite, kKeepColour);
         PrintHere(s, "Any Key ", kYellow, kKeepColour);
         PrintHere(s, "to continue", kWhite, kKeepColour);
