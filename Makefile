@@ -1,7 +1,9 @@
 # Thin wrapper over CMake: `make play`, `make test`, `make bench`.
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS := drop_file config key_decoder telnet console_ansi records text_library
 
-.PHONY: all deps build play test bench clean
+.PHONY: all deps build play test bench fuzz clean
 
 all: build
 
@@ -28,5 +30,19 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	cd build-bench && ./quill_bench
 
+# Each libFuzzer target for FUZZ_SECONDS from its seed corpus; what it finds goes to
+# build-fuzz/corpus/<target>/, crashes to build-fuzz/.
+fuzz:
+	@bash scripts/deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_FUZZ=ON -DQUILL_TESTS=OFF \
+		-DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	set -e; for t in $(FUZZ_TARGETS); do \
+		mkdir -p build-fuzz/corpus/$$t; \
+		echo "== $$t ($(FUZZ_SECONDS) s)"; \
+		build-fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=build-fuzz/$${t}- build-fuzz/corpus/$$t fuzz/corpus/$$t; \
+	done
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

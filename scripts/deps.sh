@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the door needs on Debian 12, when it is missing: `deps.sh play` only what builds
-# and runs the game, `deps.sh test` the test tools too, `deps.sh bench` the benchmark tools too.
+# and runs the game, `deps.sh test` the test tools too, `deps.sh bench` the benchmark tools too,
+# `deps.sh fuzz` clang and libFuzzer for the fuzz targets.
 set -euo pipefail
 want=(g++ cmake make)
 case "${1:-test}" in
   play) ;;
   test) want+=(pkg-config libgtest-dev libvterm-dev faketime socat) ;;
   bench) want+=(pkg-config libgtest-dev libvterm-dev libbenchmark-dev valgrind) ;;
-  *) echo "usage: deps.sh play|test|bench" >&2; exit 2 ;;
+  fuzz) want+=(clang-16 libclang-rt-16-dev libgtest-dev) ;;
+  *) echo "usage: deps.sh play|test|bench|fuzz" >&2; exit 2 ;;
 esac
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
