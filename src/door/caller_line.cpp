@@ -1,7 +1,5 @@
 #include "door/caller_line.h"
 
-#include <sys/stat.h>
-
 #include "common/errors.h"
 #include "common/number.h"
 #include "door/config.h"
@@ -16,11 +14,6 @@ namespace quill {
 namespace {
 
 constexpr int16_t kFossilAnswer = 0x1954;
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The folder part of a path ("" for none) and the name after it.
 std::pair<std::string, std::string> SplitPath(const std::string& path) {

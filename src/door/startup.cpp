@@ -1,7 +1,5 @@
 #include "door/startup.h"
 
-#include <sys/stat.h>
-
 #include "common/colours.h"
 #include "common/day_time.h"
 #include "message_numbers.h"
@@ -28,11 +26,6 @@ namespace {
 
 constexpr int kLocalMinutes = 99;
 constexpr ScreenPos kPressAnyKeyAt{23, 26};  // under the opening screen
-
-bool IsFolderPath(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Reads keys (letters and blank) until one of `keys` comes; returns it upper-cased.
 char AskKey(SessionState& s, const std::string& keys) {
@@ -108,7 +101,7 @@ void LoadDoorSetup(SessionState& s) {
     // 8. The caller comes from the BBS: port and drop file. A drop file named on the command line
     // wins over the configured one, and its name then chooses the format.
     SplitCommPort(s);
-    if (!c.dropFile.empty() && c.dropFile.back() != '/' && !IsFolderPath(c.dropFile)) {
+    if (!c.dropFile.empty() && c.dropFile.back() != '/' && !IsFolder(c.dropFile)) {
         const auto slash = c.dropFile.rfind('/');
         s.config.dropFileName = UpperCase(c.dropFile.substr(slash + 1));
     }

@@ -170,6 +170,11 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string FindFileIgnoringCase(const std::string& folder, const std::string& name) {
     namespace fs = std::filesystem;
     const std::string path = folder + name;

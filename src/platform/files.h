@@ -72,6 +72,9 @@ private:
     std::unique_ptr<File> openFile(const std::string& path, OpenMode mode, ShareMode share);
 };
 
+// True when `path` names an existing folder.
+bool IsFolder(const std::string& path);
+
 // Looks for `name` in `folder` ignoring the case of letters, the way a DOS file name is found
 // whatever case the BBS wrote it in. Returns folder + the name as it is on disk: the exact-case
 // entry when there is one, else the first matching entry in byte order (folders do not count).

@@ -1,7 +1,5 @@
 #include "setup/setup_program.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "message_numbers.h"
@@ -47,11 +45,6 @@ constexpr const char* kClosingNote[] = {
     "       for each node, or rename it and run setup again.",
     kRule,
 };
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 struct Form {
     SessionState& s;
