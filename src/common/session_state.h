@@ -21,10 +21,14 @@ class InputPolicy;
 class Keyboard;
 class Line;
 struct LineRequest;
+class MonitorServer;
 class Clock;
 class File;
 class FileSystem;
 class Random;
+
+// The name every game file is formed from (base name + extension, in the game directory).
+inline constexpr const char* kGameBaseFileName = "QUILL-DR";
 
 struct SessionState {
     SessionState(Console& con, Keyboard& kb, Line& ln, Clock& clk, FileSystem& fs, Random& rnd)
@@ -58,7 +62,7 @@ struct SessionState {
 
     // --- identity of the game ---------------------------------------------------------------
     std::string gameName = "Quillon Draw";
-    std::string baseFileName = "QUILL-DR";
+    std::string baseFileName = kGameBaseFileName;
     std::string version = "1.1";
     std::string copyright = "(C) 2026 The Quillon Draw Developers";
     std::string gameDir;  // prefix of every game file name ("" = current directory)
@@ -160,6 +164,12 @@ struct SessionState {
     // play the same caller while this session lasts. Closed, and so let go, when the session ends.
     std::shared_ptr<File> callerLock;
     int64_t callerLockOffset = -1;
+
+    // --- sysop monitor ---------------------------------------------------------------------
+    // The node's console offered on its monitor socket (null when it offers none): the monitors
+    // attached are painted with the sysop's view and their keys read as the local keyboard's.
+    std::shared_ptr<MonitorServer> monitor;
+    bool inChat = false;  // the sysop's chat is open (what a monitor's list shows)
 
     // Path of a game file: gameDir + baseFileName + extension (".CFG", ".DAT", ...).
     std::string GameFile(const std::string& extension) const { return gameDir + baseFileName + extension; }

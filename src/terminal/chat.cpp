@@ -86,6 +86,7 @@ char WireSafe(uint8_t ch) {
 void SysopChat(SessionState& s) {
     const bool wasAtTable = s.atTable;
     s.atTable = false;
+    s.inChat = true;
     const int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
     const int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
     const bool savedVisible = s.console.cursorVisible();
@@ -147,6 +148,7 @@ void SysopChat(SessionState& s) {
 
     s.lastActivity = NowSeconds(s);
     s.atTable = wasAtTable;
+    s.inChat = false;
     // Leave the cursor and the colours as the interrupted screen had them.
     PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
     s.console.showCursor(savedVisible);

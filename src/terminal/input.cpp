@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/monitor_server.h"
 #include "terminal/line_io.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
@@ -169,7 +170,11 @@ double UntilNextCheck(SessionState& s) {
     return until > 0.001 ? until : 0.001;
 }
 
-std::string ReadLocalKey(SessionState& s) { return s.keyboard.readKey(); }
+std::string ReadLocalKey(SessionState& s) {
+    std::string key = s.keyboard.readKey();
+    if (key.empty() && s.monitor) key = s.monitor->readKey();
+    return key;
+}
 
 std::string ReadRemoteByte(SessionState& s) {
     if (!ByteReady(s)) return {};
@@ -183,7 +188,19 @@ void WaitForInput(SessionState& s, double seconds) {
     Present(s);
     std::vector<int> fds{s.keyboard.pollFd()};
     if (!s.localMode) fds.push_back(s.line->pollFd());
+    if (s.monitor) fds.push_back(s.monitor->pollFd());
     s.clock.waitForInput(seconds, fds);
+}
+
+void Sleep(SessionState& s, double seconds) {
+    Present(s);
+    if (!s.monitor) {
+        s.clock.waitForInput(seconds, {});
+        return;
+    }
+    // Monitors that connect or take their pictures meanwhile are seen to; their keys wait.
+    s.clock.waitForInput(seconds, {s.monitor->pollFd()});
+    s.monitor->service();
 }
 
 void InputField(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int maxLength, int filter,
@@ -324,10 +341,7 @@ void Pause(SessionState& s, double seconds, bool interruptible) {
     if (target > kDaySeconds) {
         target -= kDaySeconds;
         // Sleep until the clock has gone past midnight; keys are not looked at meanwhile.
-        for (double t = s.clock.timeOfDay(); t > target; t = s.clock.timeOfDay()) {
-            Present(s);
-            s.clock.waitForInput(kDaySeconds - t + 0.001, {});
-        }
+        for (double t = s.clock.timeOfDay(); t > target; t = s.clock.timeOfDay()) Sleep(s, kDaySeconds - t + 0.001);
     }
     for (double t = s.clock.timeOfDay(), before = t; t < target; before = t, t = s.clock.timeOfDay()) {
         // A target just short of midnight may be overtaken by the clock wrapping to 0: that is the end
@@ -342,8 +356,7 @@ void Pause(SessionState& s, double seconds, bool interruptible) {
             if (!s.localMode && s.portOpen && s.line->pollFd() < 0) wait = std::min(wait, 1.0);
             WaitForInput(s, wait);
         } else {
-            Present(s);
-            s.clock.waitForInput(target - t, {});
+            Sleep(s, target - t);
         }
     }
 }
