@@ -156,7 +156,7 @@ int RunMonitorCommand(const std::string& gameDir, const std::string& baseFileNam
         case WatchEnd::Detached: out << "Detached from node " << name << ".\n"; return 0;
         case WatchEnd::NodeEnded: out << "Node " << name << " has ended.\n"; return 0;
         case WatchEnd::Refused:
-            err << "quill-dr: node " << name << " refused the monitor (it runs as another user)\n";
+            err << "quill-dr: node " << name << " closed the connection (a node lets in only the user it runs as)\n";
             return 1;
         case WatchEnd::TerminalGone:
         case WatchEnd::Stopped: return 0;
