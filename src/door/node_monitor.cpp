@@ -32,33 +32,33 @@ std::string MonitorSocketPath(const std::string& gameDir, const std::string& bas
 }
 
 std::string WhereInGame(const SessionState& s) {
-    if (s.sessionEnding) return "leaving";
+    if (s.ending.sessionEnding) return "leaving";
     if (s.inChat) return "chat";
-    if (s.doorPhase < 2 || s.startupStage != 0 || s.playerRecordNumber == 0) return "start-up";
-    if (s.atTable) return "table";
+    if (s.door.doorPhase < 2 || s.door.startupStage != 0 || s.player.recordNumber == 0) return "start-up";
+    if (s.table.atTable) return "table";
     return "menu";
 }
 
 MonitorStatus DescribeNode(const SessionState& s) {
     MonitorStatus status;
-    status.node = MonitorNodeName(s.nodeText);
-    status.caller = s.callerName;
-    status.minutesLeft = s.minutesLeft;
+    status.node = MonitorNodeName(s.door.nodeText);
+    status.caller = s.door.callerName;
+    status.minutesLeft = s.time.minutesLeft;
     status.where = WhereInGame(s);
     return status;
 }
 
 std::string OfferMonitor(SessionState& s) {
-    const std::string node = MonitorNodeName(s.nodeText);
-    const std::string path = MonitorSocketPath(s.gameDir, s.baseFileName, node);
+    const std::string node = MonitorNodeName(s.door.nodeText);
+    const std::string path = MonitorSocketPath(s.door.gameDir, s.door.baseFileName, node);
     // The status is asked for while the session waits, when every value it reads is settled.
     std::unique_ptr<MonitorServer> server =
-        MonitorServer::Listen(s.console, path, [&s] { return DescribeNode(s); });
+        MonitorServer::Listen(s.platform.console, path, [&s] { return DescribeNode(s); });
     if (server) {
         s.monitor = std::move(server);
         return {};
     }
-    const std::string name = s.baseFileName + kMonitorExtension + node;
+    const std::string name = s.door.baseFileName + kMonitorExtension + node;
     switch (errno) {
         case EADDRINUSE: return "node " + node + " runs without a monitor: another running node has " + name;
         case EEXIST: return "node " + node + " runs without a monitor: " + name + " is in the way (no socket)";

@@ -58,12 +58,12 @@ TEST(WhereInGame, OneWordForEveryPartOfTheSession) {
     };
     for (const Case& c : cases) {
         TestSession t;
-        t.s.doorPhase = c.doorPhase;
-        t.s.startupStage = c.startupStage;
-        t.s.playerRecordNumber = c.record;
-        t.s.atTable = c.atTable;
+        t.s.door.doorPhase = c.doorPhase;
+        t.s.door.startupStage = c.startupStage;
+        t.s.player.recordNumber = c.record;
+        t.s.table.atTable = c.atTable;
         t.s.inChat = c.inChat;
-        t.s.sessionEnding = c.ending;
+        t.s.ending.sessionEnding = c.ending;
         EXPECT_EQ(WhereInGame(t.s), c.where) << c.label;
     }
 }
@@ -71,11 +71,11 @@ TEST(WhereInGame, OneWordForEveryPartOfTheSession) {
 TEST(OfferMonitor, TheNodesSocketAnswersWithTheSessionsState) {
     TestSession t;
     t.startPlay();
-    t.s.nodeText = "03";
-    t.s.callerName = "ADA QUILL";
-    t.s.minutesLeft = 42;
-    t.s.playerRecordNumber = 2;
-    t.s.atTable = true;
+    t.s.door.nodeText = "03";
+    t.s.door.callerName = "ADA QUILL";
+    t.s.time.minutesLeft = 42;
+    t.s.player.recordNumber = 2;
+    t.s.table.atTable = true;
     EXPECT_EQ(OfferMonitor(t.s), "");
     ASSERT_TRUE(t.s.monitor);
     EXPECT_TRUE(IsSocket(t.dir.file("QUILL-DR.MON3")));
@@ -93,9 +93,9 @@ TEST(OfferMonitor, TheNodesSocketAnswersWithTheSessionsState) {
 
 TEST(OfferMonitor, ASecondNodeWithTheSameNumberRunsWithoutOneAndSaysWhy) {
     TestSession first, second;
-    first.s.nodeText = "2";
-    second.s.gameDir = first.s.gameDir;
-    second.s.nodeText = "2";
+    first.s.door.nodeText = "2";
+    second.s.door.gameDir = first.s.door.gameDir;
+    second.s.door.nodeText = "2";
     ASSERT_EQ(OfferMonitor(first.s), "");
     EXPECT_EQ(OfferMonitor(second.s), "node 2 runs without a monitor: another running node has QUILL-DR.MON2");
     EXPECT_FALSE(second.s.monitor);
@@ -111,7 +111,7 @@ TEST(OfferMonitor, ASecondNodeWithTheSameNumberRunsWithoutOneAndSaysWhy) {
 
 TEST(OfferMonitor, AStaleSocketIsReplacedAFileInTheWayIsNot) {
     TestSession t;
-    t.s.nodeText = "5";
+    t.s.door.nodeText = "5";
     const std::string path = t.dir.file("QUILL-DR.MON5");
     {  // a node that died: its socket file stayed
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
