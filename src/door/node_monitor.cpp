@@ -33,7 +33,7 @@ std::string MonitorSocketPath(const std::string& gameDir, const std::string& bas
 
 std::string WhereInGame(const SessionState& s) {
     if (s.ending.sessionEnding) return "leaving";
-    if (s.inChat) return "chat";
+    if (s.screen.inChat) return "chat";
     if (s.door.doorPhase < 2 || s.door.startupStage != 0 || s.player.recordNumber == 0) return "start-up";
     if (s.table.atTable) return "table";
     return "menu";
@@ -55,7 +55,7 @@ std::string OfferMonitor(SessionState& s) {
     std::unique_ptr<MonitorServer> server =
         MonitorServer::Listen(s.platform.console, path, [&s] { return DescribeNode(s); });
     if (server) {
-        s.monitor = std::move(server);
+        s.platform.monitor = std::move(server);
         return {};
     }
     const std::string name = s.door.baseFileName + kMonitorExtension + node;

@@ -24,7 +24,7 @@ std::string WhereInGame(const SessionState& s);
 // What a monitor's list shows for this session.
 MonitorStatus DescribeNode(const SessionState& s);
 
-// Offers the session's console on its monitor socket (`s.monitor`). Returns "" when it does, else
+// Offers the session's console on its monitor socket (`s.platform.monitor`). Returns "" when it does, else
 // one line on why the node runs without one (another running node has the same number, the name
 // is taken by a file that is no socket, the folder cannot be written, ...).
 std::string OfferMonitor(SessionState& s);

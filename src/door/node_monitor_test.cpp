@@ -62,7 +62,7 @@ TEST(WhereInGame, OneWordForEveryPartOfTheSession) {
         t.s.door.startupStage = c.startupStage;
         t.s.player.recordNumber = c.record;
         t.s.table.atTable = c.atTable;
-        t.s.inChat = c.inChat;
+        t.s.screen.inChat = c.inChat;
         t.s.ending.sessionEnding = c.ending;
         EXPECT_EQ(WhereInGame(t.s), c.where) << c.label;
     }
@@ -77,17 +77,17 @@ TEST(OfferMonitor, TheNodesSocketAnswersWithTheSessionsState) {
     t.s.player.recordNumber = 2;
     t.s.table.atTable = true;
     EXPECT_EQ(OfferMonitor(t.s), "");
-    ASSERT_TRUE(t.s.monitor);
+    ASSERT_TRUE(t.s.platform.monitor);
     EXPECT_TRUE(IsSocket(t.dir.file("QUILL-DR.MON3")));
 
     MonitorPeer asking(t.dir.file("QUILL-DR.MON3"));
     ASSERT_TRUE(asking.send(kAskStatus));
-    t.s.monitor->service();
+    t.s.platform.monitor->service();
     asking.receive();
     ASSERT_EQ(asking.messages.size(), 1u);
     EXPECT_EQ(DecodeStatus(asking.messages[0]), (MonitorStatus{"3", "ADA QUILL", 42, "table"}));
 
-    t.s.monitor.reset();  // the session ends
+    t.s.platform.monitor.reset();  // the session ends
     EXPECT_FALSE(IsSocket(t.dir.file("QUILL-DR.MON3")));
 }
 
@@ -98,15 +98,15 @@ TEST(OfferMonitor, ASecondNodeWithTheSameNumberRunsWithoutOneAndSaysWhy) {
     second.s.door.nodeText = "2";
     ASSERT_EQ(OfferMonitor(first.s), "");
     EXPECT_EQ(OfferMonitor(second.s), "node 2 runs without a monitor: another running node has QUILL-DR.MON2");
-    EXPECT_FALSE(second.s.monitor);
-    EXPECT_EQ(first.s.monitor->connectionCount(), 0u);  // its probe came and went
-    first.s.monitor->service();
-    EXPECT_EQ(first.s.monitor->connectionCount(), 0u);
+    EXPECT_FALSE(second.s.platform.monitor);
+    EXPECT_EQ(first.s.platform.monitor->connectionCount(), 0u);  // its probe came and went
+    first.s.platform.monitor->service();
+    EXPECT_EQ(first.s.platform.monitor->connectionCount(), 0u);
 
     // Once the first node has ended, a new session on that node gets the socket.
-    first.s.monitor.reset();
+    first.s.platform.monitor.reset();
     EXPECT_EQ(OfferMonitor(second.s), "");
-    EXPECT_TRUE(second.s.monitor);
+    EXPECT_TRUE(second.s.platform.monitor);
 }
 
 TEST(OfferMonitor, AStaleSocketIsReplacedAFileInTheWayIsNot) {
@@ -122,14 +122,14 @@ TEST(OfferMonitor, AStaleSocketIsReplacedAFileInTheWayIsNot) {
         ::close(fd);
     }
     EXPECT_EQ(OfferMonitor(t.s), "");
-    ASSERT_TRUE(t.s.monitor);
+    ASSERT_TRUE(t.s.platform.monitor);
     MonitorPeer monitor(path);
     EXPECT_TRUE(monitor.connected());
-    t.s.monitor.reset();
+    t.s.platform.monitor.reset();
 
     t.dir.write("QUILL-DR.MON5", "notes");
     EXPECT_EQ(OfferMonitor(t.s), "node 5 runs without a monitor: QUILL-DR.MON5 is in the way (no socket)");
-    EXPECT_FALSE(t.s.monitor);
+    EXPECT_FALSE(t.s.platform.monitor);
     EXPECT_EQ(t.dir.read("QUILL-DR.MON5"), "notes");
 }
 

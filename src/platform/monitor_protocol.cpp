@@ -48,7 +48,7 @@ std::optional<MonitorStatus> DecodeStatus(std::string_view message) {
     s.node = std::string(fields[0]);
     s.caller = std::string(fields[1]);
     const std::string_view minutes = fields[2];
-    const auto [end, error] = std::from_chars(minutes.data(), minutes.data() + minutes.size(), s.time.minutesLeft);
+    const auto [end, error] = std::from_chars(minutes.data(), minutes.data() + minutes.size(), s.minutesLeft);
     if (error != std::errc() || end != minutes.data() + minutes.size() || minutes.empty()) return std::nullopt;
     s.where = std::string(fields[3]);
     return s;

@@ -206,7 +206,8 @@ TEST(MonitorServer, AnotherUsersProcessIsRefusedEvenWhenTheFileModeLetsItIn) {
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         MonitorPeer intruder(node.path);
-        if (!intruder.connected() || !intruder.attach()) ::_exit(3);
+        if (!intruder.connected()) ::_exit(3);
+        intruder.attach();  // fails when the node has already closed the connection, as it should
         for (int i = 0; i < 100 && !intruder.closedByNode; ++i) {
             pollfd p{intruder.fd(), POLLIN, 0};
             ::poll(&p, 1, 100);

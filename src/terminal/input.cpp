@@ -172,7 +172,7 @@ double UntilNextCheck(SessionState& s) {
 
 std::string ReadLocalKey(SessionState& s) {
     std::string key = s.platform.keyboard.readKey();
-    if (key.empty() && s.monitor) key = s.monitor->readKey();
+    if (key.empty() && s.platform.monitor) key = s.platform.monitor->readKey();
     return key;
 }
 
@@ -188,19 +188,19 @@ void WaitForInput(SessionState& s, double seconds) {
     Present(s.platform);
     std::vector<int> fds{s.platform.keyboard.pollFd()};
     if (!s.door.localMode) fds.push_back(s.platform.line->pollFd());
-    if (s.monitor) fds.push_back(s.monitor->pollFd());
+    if (s.platform.monitor) fds.push_back(s.platform.monitor->pollFd());
     s.platform.clock.waitForInput(seconds, fds);
 }
 
 void Sleep(SessionState& s, double seconds) {
     Present(s.platform);
-    if (!s.monitor) {
+    if (!s.platform.monitor) {
         s.platform.clock.waitForInput(seconds, {});
         return;
     }
     // Monitors that connect or take their pictures meanwhile are seen to; their keys wait.
-    s.platform.clock.waitForInput(seconds, {s.monitor->pollFd()});
-    s.monitor->service();
+    s.platform.clock.waitForInput(seconds, {s.platform.monitor->pollFd()});
+    s.platform.monitor->service();
 }
 
 void InputField(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int maxLength, int filter,

@@ -409,8 +409,8 @@ protected:
     void SetUp() override {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.startPlay();
-        s.monitor = MonitorServer::Listen(t.console, path, [] { return MonitorStatus{}; });
-        ASSERT_TRUE(s.monitor);
+        s.platform.monitor = MonitorServer::Listen(t.console, path, [] { return MonitorStatus{}; });
+        ASSERT_TRUE(s.platform.monitor);
     }
     MonitorClock clock;
     TestSession t{TestSession::Platform{&clock}};
@@ -448,7 +448,7 @@ TEST_F(MonitorInputTest, ChatFromAMonitorReachesTheCaller) {
     clock.onWait = [&] { monitor.type({Key2(scan::F7), "H", "i", "\x1b", "z"}); };
     ReadKey(s, kFilterAny);
     EXPECT_EQ(s.screen.lastInput, "z") << "Esc ended the chat; the next key went to the field";
-    EXPECT_FALSE(s.inChat);
+    EXPECT_FALSE(s.screen.inChat);
     EXPECT_NE(t.line.sent.find("H"), std::string::npos);
     EXPECT_NE(t.line.sent.find("\x1b[1;33mi"), std::string::npos) << "the sysop's typing in the sysop's colour";
 }
@@ -460,7 +460,7 @@ TEST_F(MonitorInputTest, AnUninterruptiblePauseSeesToMonitorsAndKeepsTheirKeys) 
     Pause(s, 2, false);
     monitor.receive();
     EXPECT_EQ(monitor.pictures, 1) << "attached during the pause";
-    EXPECT_EQ(s.monitor->monitorCount(), 1u);
+    EXPECT_EQ(s.platform.monitor->monitorCount(), 1u);
     EXPECT_EQ(ReadLocalKey(s), "k") << "the key waited for the next read";
 }
 

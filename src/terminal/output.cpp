@@ -36,7 +36,7 @@ void SendToCaller(SessionState& s, std::string_view bytes) {
 
 void Present(PlatformPart& platform) {
     if (platform.view) platform.view->refresh();
-    if (s.monitor) s.monitor->refresh();
+    if (platform.monitor) platform.monitor->refresh();
 }
 
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, kClearScreen, kBlack, 0); }
