@@ -27,12 +27,19 @@ class File;
 class FileSystem;
 class Random;
 struct SessionState;
+class MonitorServer;
+
+// The name every game file is formed from (base name + extension, in the game directory).
+inline constexpr const char* kGameBaseFileName = "QUILL-DR";
 
 // The machine under the session: the local screen and keyboard, the caller's line, the clock,
 // the files and the random numbers.
 struct PlatformPart {
     Console& console;             // the local 80x25 screen
     ConsoleView* view = nullptr;  // paints `console` on the sysop's terminal; null when nobody watches
+    // The node's console offered on its monitor socket (null when it offers none): the monitors
+    // attached are painted like the sysop's view and their keys read as the local keyboard's.
+    std::shared_ptr<MonitorServer> monitor;
     Keyboard& keyboard;           // the local keyboard
     Line* line;                   // the caller's line (the one handed in until one is opened)
     // Opens the caller's line at start-up (null: no line on standard input/output); main hands in
@@ -62,7 +69,7 @@ struct SessionHooks {
 // The game's identity, its configuration and what start-up learnt of the caller and the line.
 struct DoorPart {
     std::string gameName = "Quillon Draw";
-    std::string baseFileName = "QUILL-DR";
+    std::string baseFileName = kGameBaseFileName;
     std::string version = "1.1";
     std::string copyright = "(C) 2026 The Quillon Draw Developers";
     std::string gameDir;      // prefix of every game file name ("" = current directory)
@@ -139,6 +146,7 @@ struct ScreenPart {
     int32_t lastActivity = 0;
     std::string abortKeys;
     bool endAfterMessage = false;
+    bool inChat = false;  // the sysop's chat is open (what a monitor's list shows)
 };
 
 // The poker table: the bet, the deck and the hand.
@@ -179,7 +187,7 @@ struct PlayerPart {
 
 struct SessionState {
     SessionState(Console& con, Keyboard& kb, Line& ln, Clock& clk, FileSystem& fs, Random& rnd)
-        : platform{con, nullptr, kb, &ln, {}, {}, {}, {}, clk, fs, rnd} {}
+        : platform{con, nullptr, {}, kb, &ln, {}, {}, {}, {}, clk, fs, rnd} {}
 
     PlatformPart platform;
     SessionHooks hooks;
