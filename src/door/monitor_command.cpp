@@ -92,7 +92,8 @@ std::vector<NodeListing> ListNodes(const std::string& gameDir, const std::string
         switch (ProbeMonitorSocket(path)) {
             case SocketProbe::Live: {
                 const int fd = ConnectMonitorSocket(path);
-                if (fd < 0) continue;  // gone meanwhile
+                if (fd < 0 && errno != EAGAIN) continue;  // gone meanwhile
+                if (fd < 0) break;                        // too busy to take another connection now
                 listing.status = AskNodeStatus(fd, kStatusWaitSeconds);
                 ::close(fd);
                 break;
