@@ -60,8 +60,8 @@ void BM_DealScoreAndName(benchmark::State& state) {
     try {
         for (auto _ : state) {
             BuildAndShuffleDeck(b.s);
-            TakeHand(b.s);
-            int16_t score = ScoreHand(b.s);
+            TakeHand(b.s.table);
+            int16_t score = ScoreHand(b.s.table);
             std::string name = NameHand(b.s, score);
             benchmark::DoNotOptimize(name);
             ++hands;
@@ -78,8 +78,8 @@ void BM_ScoreHandOnly(benchmark::State& state) {
     ScoringSession b;
     try {
         BuildAndShuffleDeck(b.s);
-        TakeHand(b.s);
-        for (auto _ : state) benchmark::DoNotOptimize(ScoreHand(b.s));
+        TakeHand(b.s.table);
+        for (auto _ : state) benchmark::DoNotOptimize(ScoreHand(b.s.table));
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -215,7 +215,8 @@ void MeasureSessionInstructions() {
     std::string line;
     unsigned long long total = 0;
     while (std::getline(in, line)) {
-        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::stoull(line.substr(line.find(':') + 1));
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
+            total = std::stoull(line.substr(line.find(':') + 1));
     }
     if (total == 0) {
         Report(what, "no callgrind totals", "(reported)", -1);
@@ -234,8 +235,8 @@ void MeasureHandsPerSecond() {
         while (elapsed < 1.0) {
             for (int i = 0; i < 1000; ++i) {
                 BuildAndShuffleDeck(b.s);
-                TakeHand(b.s);
-                std::string name = NameHand(b.s, ScoreHand(b.s));
+                TakeHand(b.s.table);
+                std::string name = NameHand(b.s, ScoreHand(b.s.table));
                 benchmark::DoNotOptimize(name);
             }
             hands += 1000;
@@ -278,26 +279,26 @@ struct RemoteTable {
         random.seed(20260305);
         for (const char* f : {"QUILL-DR.SLB", "QUILL-DR.HPS"}) t.installGameFile(QUILL_GAME_DIR, f);
         t.makeRemote();
-        s.callerName = "JOHN SMITH";
-        s.config.keepLog = "NOLOG";
-        s.config.asciiBulletinPath = t.dir.file("BULL.ASC");
-        s.config.ansiBulletinPath = t.dir.file("BULL.ANS");
-        s.doorPhase = 2;
-        s.tableClock = {11, 15, 12, 15, 15, 0};
-        s.startTime = 12 * 3600;
-        s.secondsLeft = 99 * 60 - 5;
-        s.endTime = s.startTime + s.secondsLeft;
-        s.minutesLeft = 98;
-        s.handsPerDay = 40;
-        s.todayDay = 5;
-        s.playDay = 5;
-        s.player.name = "JOHN SMITH" + std::string(20, ' ');
-        s.player.monthlyScore = Currency::fromWhole(500);
-        s.player.daysPlayed = 1;
-        s.player.handsLeft = 40;
-        s.player.lastPlayed = "03-05-2026";
-        s.player.dayMarks = "OOOOX" + std::string(26, 'O');
-        s.mayPlayToday = true;
+        s.door.callerName = "JOHN SMITH";
+        s.door.config.keepLog = "NOLOG";
+        s.door.config.asciiBulletinPath = t.dir.file("BULL.ASC");
+        s.door.config.ansiBulletinPath = t.dir.file("BULL.ANS");
+        s.door.doorPhase = 2;
+        s.time.tableClock = {11, 15, 12, 15, 15, 0};
+        s.time.startTime = 12 * 3600;
+        s.time.secondsLeft = 99 * 60 - 5;
+        s.time.endTime = s.time.startTime + s.time.secondsLeft;
+        s.time.minutesLeft = 98;
+        s.door.handsPerDay = 40;
+        s.player.todayDay = 5;
+        s.player.playDay = 5;
+        s.player.record.name = "JOHN SMITH" + std::string(20, ' ');
+        s.player.record.monthlyScore = Currency::fromWhole(500);
+        s.player.record.daysPlayed = 1;
+        s.player.record.handsLeft = 40;
+        s.player.record.lastPlayed = "03-05-2026";
+        s.player.record.dayMarks = "OOOOX" + std::string(26, 'O');
+        s.player.mayPlayToday = true;
     }
 };
 
@@ -338,10 +339,10 @@ struct RecordsSession {
     explicit RecordsSession(int count) : players(count) {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");  // the ordinals of the days played
         t.clock.set(2026, 3, 22, 15 * 3600.0);
-        s.multiNode = true;
-        s.handsPerDay = 40;
-        s.config.asciiBulletinPath = t.dir.file("BULL.ASC");
-        s.config.ansiBulletinPath = t.dir.file("BULL.ANS");
+        s.door.multiNode = true;
+        s.door.handsPerDay = 40;
+        s.door.config.asciiBulletinPath = t.dir.file("BULL.ASC");
+        s.door.config.ansiBulletinPath = t.dir.file("BULL.ANS");
         RunMonthMaintenance(s);
         std::string bytes;
         bytes.reserve(static_cast<size_t>(count) * PlayerRecord::kSize);
@@ -361,13 +362,13 @@ struct RecordsSession {
     }
     // A caller who is not in the file yet: the whole file is searched, then the record added.
     void findOrCreate() {
-        s.callerName = "A CALLER NEW THIS MONTH";
+        s.door.callerName = "A CALLER NEW THIS MONTH";
         FindOrCreatePlayer(s);
     }
     // Puts the file back as it was before a new caller was added.
     void forgetNewCaller() {
         if (::truncate(playerFile.c_str(), static_cast<off_t>(players) * 93) != 0) throw std::runtime_error("truncate");
-        s.playerRecordNumber = 0;
+        s.player.recordNumber = 0;
     }
     // The score card up to its first page: the sysop leaves it at the first pause, a second later
     // (keys typed ahead of a prompt are dropped). The fake clock jumps that second and is set back.
@@ -422,7 +423,7 @@ void MeasureRecordsAtScale() {
         RecordsSession r(100000);
         // Each operation once, to see that it does what is timed.
         r.findOrCreate();
-        const bool added = r.s.playerRecordNumber == 100001;
+        const bool added = r.s.player.recordNumber == 100001;
         r.forgetNewCaller();
         r.scoreCardFirstPage();
         const bool page = r.t.row(10).substr(1, 4) == " 1. " && r.t.row(19).substr(1, 4) == "10. ";

@@ -70,16 +70,16 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, 
     PosixFileSystem files;
     Xoshiro256 random;
     SessionState s(console, sysop, noLine, clock, files, random);
-    s.view = sysop.view();
-    s.commandLine = commandLine;
-    s.runSetup = RunSetup;
-    s.runEditor = RunPlayerEditor;
-    s.inputPolicy = &DoorSession();
-    s.lineFactory = [&](const LineRequest& r) -> std::unique_ptr<Line> {
-        if (r.kind == LineRequest::Kind::StandardIo && s.view) {
+    s.platform.view = sysop.view();
+    s.door.commandLine = commandLine;
+    s.hooks.runSetup = RunSetup;
+    s.hooks.runEditor = RunPlayerEditor;
+    s.hooks.inputPolicy = &DoorSession();
+    s.platform.lineFactory = [&](const LineRequest& r) -> std::unique_ptr<Line> {
+        if (r.kind == LineRequest::Kind::StandardIo && s.platform.view) {
             // The caller is on the terminal the sysop's view was painted on: hand it over.
             sysop.leave();
-            s.view = nullptr;
+            s.platform.view = nullptr;
         }
         return OpenLine(r);
     };
@@ -89,8 +89,8 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, 
     } catch (const ProgramExit& e) {
         code = e.code;
     }
-    failureNote = s.failureNote;
-    farewell = s.farewell;
+    failureNote = s.ending.failureNote;
+    farewell = s.ending.farewell;
     return code;
 }
 

@@ -22,15 +22,15 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-void Adopt(SessionState& s, std::unique_ptr<Line> line) {
-    s.openedLine = std::move(line);
-    s.line = s.openedLine.get();
+void Adopt(PlatformPart& platform, std::unique_ptr<Line> line) {
+    platform.openedLine = std::move(line);
+    platform.line = platform.openedLine.get();
 }
 
 }  // namespace
 
-std::optional<LineRequest> ChooseLine(const SessionState& s) {
-    const CommandLine& c = s.commandLine;
+std::optional<LineRequest> ChooseLine(const DoorPart& door) {
+    const CommandLine& c = door.commandLine;
     LineRequest r;
     r.telnet = c.telnet;
     if (c.fossil) {
@@ -42,51 +42,52 @@ std::optional<LineRequest> ChooseLine(const SessionState& s) {
         r.kind = LineRequest::Kind::Connect;
         r.host = c.connectHost;
         r.port = c.connectPort;
-    } else if (s.door32CommType == 2 || (s.door32CommType == 0 && IsSocketDescriptor(s.door32Handle))) {
+    } else if (door.door32CommType == 2 || (door.door32CommType == 0 && IsSocketDescriptor(door.door32Handle))) {
         // A telnet line whose handle is no socket of ours (-1, or 0 for standard input) is the
         // caller on standard input/output, as some BBS software writes it for a door run that way.
-        r.kind = IsSocketDescriptor(s.door32Handle) ? LineRequest::Kind::Socket : LineRequest::Kind::StandardIo;
-        r.handle = s.door32Handle;
+        r.kind = IsSocketDescriptor(door.door32Handle) ? LineRequest::Kind::Socket : LineRequest::Kind::StandardIo;
+        r.handle = door.door32Handle;
     } else {
         r.kind = LineRequest::Kind::Serial;
-        r.device = SerialDevicePath(s.portText);
+        r.device = SerialDevicePath(door.portText);
         if (r.device.empty()) return std::nullopt;
     }
     return r;
 }
 
 void OpenCallerLine(SessionState& s) {
-    const std::optional<LineRequest> request = ChooseLine(s);
-    if (s.useFossil != 0) {
+    const std::optional<LineRequest> request = ChooseLine(s.door);
+    if (s.door.useFossil != 0) {
         // The BBS plays the FOSSIL driver: it answers when the caller is on standard input/output.
-        std::unique_ptr<Line> line = s.lineFactory(*request);
+        std::unique_ptr<Line> line = s.platform.lineFactory(*request);
         if (line) {
-            s.useFossil = kFossilAnswer;
-            Adopt(s, std::move(line));
-            s.console.write("Using Dectected Fossil...");
+            s.door.useFossil = kFossilAnswer;
+            Adopt(s.platform, std::move(line));
+            s.platform.console.write("Using Dectected Fossil...");
             Pause(s, 1, true);
         } else {
-            s.console.write("Fossil Error #" + std::to_string(s.useFossil) + " / Shutting Down Door...\r\n");
-            s.console.write("Try Door Using Standard COM Port Addressing...");
+            s.platform.console.write("Fossil Error #" + std::to_string(s.door.useFossil) +
+                                     " / Shutting Down Door...\r\n");
+            s.platform.console.write("Try Door Using Standard COM Port Addressing...");
             Pause(s, 5, true);
-            s.startupStage = 0;
+            s.door.startupStage = 0;
             throw RunTimeError{kErrFossil};
         }
     } else if (request) {
-        std::unique_ptr<Line> line = s.lineFactory(*request);
+        std::unique_ptr<Line> line = s.platform.lineFactory(*request);
         if (!line) throw RunTimeError{kErrLineIO};
-        Adopt(s, std::move(line));
+        Adopt(s.platform, std::move(line));
     }
     // A lost carrier never raises an error in the line: the door checks the carrier itself.
-    s.portOpen = true;
+    s.door.portOpen = true;
 }
 
-std::string ResolveDropFilePath(const SessionState& s) {
-    std::string path = s.dropFilePath;
-    const std::string& given = s.commandLine.dropFile;
+std::string ResolveDropFilePath(const DoorPart& door) {
+    std::string path = door.dropFilePath;
+    const std::string& given = door.commandLine.dropFile;
     if (!given.empty()) {
         if (given.back() == '/' || IsFolder(given)) {
-            path = given + (given.back() == '/' ? "" : "/") + s.config.dropFileName;
+            path = given + (given.back() == '/' ? "" : "/") + door.config.dropFileName;
         } else {
             path = given;
         }

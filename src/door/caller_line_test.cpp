@@ -57,11 +57,11 @@ TEST(ChooseLine, CommandLineThenDropFileThenConfiguredPort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail + " type " + std::to_string(c.commType) + " port " + c.portText);
         TestSession t;
-        t.s.commandLine = ParseCommandTail(c.tail);
-        t.s.door32CommType = c.commType;
-        t.s.door32Handle = c.handle;
-        t.s.portText = c.portText;
-        auto r = ChooseLine(t.s);
+        t.s.door.commandLine = ParseCommandTail(c.tail);
+        t.s.door.door32CommType = c.commType;
+        t.s.door.door32Handle = c.handle;
+        t.s.door.portText = c.portText;
+        auto r = ChooseLine(t.s.door);
         ASSERT_EQ(r.has_value(), c.opens);
         if (!r) continue;
         EXPECT_EQ(r->kind, c.kind);
@@ -81,29 +81,29 @@ TEST(ChooseLine, CommandLineThenDropFileThenConfiguredPort) {
 
 TEST(OpenCallerLine, FossilAnsweredWhenTheCallerIsOnStandardIo) {
     TestSession t;
-    t.s.localMode = false;
-    t.s.commandLine = ParseCommandTail("FOSSIL");
-    t.s.useFossil = -1;
-    t.s.portText = "0";
+    t.s.door.localMode = false;
+    t.s.door.commandLine = ParseCommandTail("FOSSIL");
+    t.s.door.useFossil = -1;
+    t.s.door.portText = "0";
     OpenCallerLine(t.s);
-    EXPECT_EQ(t.s.useFossil, 0x1954);
-    EXPECT_TRUE(t.s.portOpen);
+    EXPECT_EQ(t.s.door.useFossil, 0x1954);
+    EXPECT_TRUE(t.s.door.portOpen);
     EXPECT_TRUE(t.line.opened);
     ASSERT_EQ(t.lineFactory.requests.size(), 1u);
     EXPECT_EQ(t.lineFactory.requests[0].kind, Kind::StandardIo);
     EXPECT_NE(t.row(1).find("Using Dectected Fossil..."), std::string::npos);
     EXPECT_TRUE(t.line.sent.empty());  // the note is the sysop's only
     // The session now talks through the opened line.
-    t.s.line->send("hello");
+    t.s.platform.line->send("hello");
     EXPECT_EQ(t.line.sent, "hello");
 }
 
 TEST(OpenCallerLine, NoStandardIoIsTheFossilFailure) {
     TestSession t;
-    t.s.localMode = false;
-    t.s.commandLine = ParseCommandTail("FOSSIL");
-    t.s.useFossil = -1;
-    t.s.startupStage = 8;
+    t.s.door.localMode = false;
+    t.s.door.commandLine = ParseCommandTail("FOSSIL");
+    t.s.door.useFossil = -1;
+    t.s.door.startupStage = 8;
     t.lineFactory.stdioAnswers = false;
     try {
         OpenCallerLine(t.s);
@@ -111,26 +111,26 @@ TEST(OpenCallerLine, NoStandardIoIsTheFossilFailure) {
     } catch (const RunTimeError& e) {
         EXPECT_EQ(e.number, kErrFossil);
     }
-    EXPECT_EQ(t.s.startupStage, 0);
-    EXPECT_FALSE(t.s.portOpen);
+    EXPECT_EQ(t.s.door.startupStage, 0);
+    EXPECT_FALSE(t.s.door.portOpen);
     EXPECT_NE(t.row(1).find("Fossil Error #-1 / Shutting Down Door..."), std::string::npos) << t.row(1);
     EXPECT_NE(t.row(2).find("Try Door Using Standard COM Port Addressing..."), std::string::npos) << t.row(2);
 }
 
 TEST(OpenCallerLine, PortZeroOpensNothingButCountsAsOpen) {
     TestSession t;
-    t.s.localMode = false;
-    t.s.portText = "0";
+    t.s.door.localMode = false;
+    t.s.door.portText = "0";
     OpenCallerLine(t.s);
-    EXPECT_TRUE(t.s.portOpen);
+    EXPECT_TRUE(t.s.door.portOpen);
     EXPECT_TRUE(t.lineFactory.requests.empty());
-    EXPECT_FALSE(t.s.line->hungUp());
+    EXPECT_FALSE(t.s.platform.line->hungUp());
 }
 
 TEST(ResolveDropFilePath, CommandLineWinsAndCaseOnDiskIsFound) {
     TestSession t;
     t.dir.write("door.sys", "COM1:\r\n");
-    t.s.config.dropFileName = "DOOR.SYS";
+    t.s.door.config.dropFileName = "DOOR.SYS";
     struct Case {
         std::string configured;  // dropFilePath from the configuration
         std::string given;       // from the command line
@@ -146,9 +146,9 @@ TEST(ResolveDropFilePath, CommandLineWinsAndCaseOnDiskIsFound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configured + " / " + c.given);
-        t.s.dropFilePath = c.configured;
-        t.s.commandLine.dropFile = c.given;
-        EXPECT_EQ(ResolveDropFilePath(t.s), c.want);
+        t.s.door.dropFilePath = c.configured;
+        t.s.door.commandLine.dropFile = c.given;
+        EXPECT_EQ(ResolveDropFilePath(t.s.door), c.want);
     }
 }
 

@@ -141,80 +141,80 @@ DoorConfig ParseConfig(const std::vector<std::string>& lines) {
 }
 
 std::string FormatConfig(const DoorConfig& c) {
-    const std::string* const lines[14] = {&c.commPort,         &c.multiNodeText,     &c.bbsName,      &c.sysopName,
-                                          &c.dropFileName,     &c.dropFileDir,       &c.keepLog,      &c.asciiBulletinPath,
-                                          &c.ansiBulletinPath, &c.bbsSoftware,       &c.commentLine,  &c.handsPerDayText,
+    const std::string* const lines[14] = {&c.commPort,         &c.multiNodeText, &c.bbsName,     &c.sysopName,
+                                          &c.dropFileName,     &c.dropFileDir,   &c.keepLog,     &c.asciiBulletinPath,
+                                          &c.ansiBulletinPath, &c.bbsSoftware,   &c.commentLine, &c.handsPerDayText,
                                           &c.extraDaysText,    &c.playAheadText};
     std::string out;
     for (const std::string* line : lines) out += *line + "\r\n";
     return out;
 }
 
-bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines) {
+bool DeriveDoorConfig(DoorPart& door, const std::vector<std::string>& lines) {
     const DoorConfig parsed = ParseConfig(lines);
-    DoorConfig& c = s.config;
+    DoorConfig& c = door.config;
     // Lines 12 to 14 are the main program's, read in their own pass.
     const std::string hands = c.handsPerDayText, extra = c.extraDaysText, ahead = c.playAheadText;
     c = parsed;
     c.handsPerDayText = hands;
     c.extraDaysText = extra;
     c.playAheadText = ahead;
-    s.multiNode = c.multiNodeText == "Y";
-    s.dropFilePath = c.dropFileDir + c.dropFileName;
-    s.nodeText.clear();
-    if (!s.multiNode) return true;
+    door.multiNode = c.multiNodeText == "Y";
+    door.dropFilePath = c.dropFileDir + c.dropFileName;
+    door.nodeText.clear();
+    if (!door.multiNode) return true;
     std::string found;
     if (!SubstituteEnvironment(c.commPort, true, found)) return false;
-    if (!SubstituteEnvironment(s.dropFilePath, false, found)) return false;
-    s.nodeText = found;
+    if (!SubstituteEnvironment(door.dropFilePath, false, found)) return false;
+    door.nodeText = found;
     return true;
 }
 
 void ReadDoorConfig(SessionState& s) {
     std::vector<std::string> lines;
     {
-        auto file = s.files.open(s.GameFile(".CFG"), OpenMode::Read, ShareMode::None);
-        s.startupStage = 2;  // from the open file on, a failure is the configuration's
+        auto file = s.platform.files.open(s.GameFile(".CFG"), OpenMode::Read, ShareMode::None);
+        s.door.startupStage = 2;  // from the open file on, a failure is the configuration's
         lines = ReadLines(*file, 11);
     }
-    if (!DeriveDoorConfig(s, lines)) StartupFailure(s);
+    if (!DeriveDoorConfig(s.door, lines)) StartupFailure(s);
 }
 
-void SplitCommPort(SessionState& s) {
-    const std::string& port = s.config.commPort;
+void SplitCommPort(DoorPart& door) {
+    const std::string& port = door.config.commPort;
     // A device path (/dev/ttyUSB0) is the port itself, not a port and an IRQ.
     size_t slash = port.empty() || port[0] == '/' ? std::string::npos : port.find('/');
     if (slash == std::string::npos) {
-        s.portText = port;
-        s.irqText.clear();
+        door.portText = port;
+        door.irqText.clear();
     } else {
-        s.portText = port.substr(0, slash);
-        s.irqText = port.substr(slash + 1);
+        door.portText = port.substr(0, slash);
+        door.irqText = port.substr(slash + 1);
     }
 }
 
-void DeriveGameSettings(SessionState& s, const std::string& line12, const std::string& line13,
+void DeriveGameSettings(DoorPart& door, const std::string& line12, const std::string& line13,
                         const std::string& line14) {
-    s.config.handsPerDayText = line12;
-    s.config.extraDaysText = line13;
-    s.config.playAheadText = line14;
+    door.config.handsPerDayText = line12;
+    door.config.extraDaysText = line13;
+    door.config.playAheadText = line14;
     double hands = SettingNumber(line12);
-    s.handsPerDay = static_cast<int16_t>(hands < 1 || hands > 99 ? 99 : hands);
+    door.handsPerDay = static_cast<int16_t>(hands < 1 || hands > 99 ? 99 : hands);
     double extra = SettingNumber(line13);
     if (extra > 32767) extra = 32767;
     if (extra < -32768) extra = -32768;
-    s.extraDaysPerDay = static_cast<int16_t>(extra);
+    door.extraDaysPerDay = static_cast<int16_t>(extra);
     double ahead = SettingNumber(line14);
-    s.playAheadStartDay = static_cast<int16_t>(ahead < 1 || ahead > 31 ? 31 : ahead);
+    door.playAheadStartDay = static_cast<int16_t>(ahead < 1 || ahead > 31 ? 31 : ahead);
 }
 
 void ReadGameSettings(SessionState& s) {
-    ShareMode share = NodeShare(s.multiNode, ShareMode::DenyNone);
+    ShareMode share = NodeShare(s.door.multiNode, ShareMode::DenyNone);
     std::vector<std::string> lines = WithShareRetry(s, [&] {
-        auto file = s.files.open(s.GameFile(".CFG"), OpenMode::Read, share);
+        auto file = s.platform.files.open(s.GameFile(".CFG"), OpenMode::Read, share);
         return ReadLines(*file, 14);
     });
-    DeriveGameSettings(s, lines[11], lines[12], lines[13]);
+    DeriveGameSettings(s.door, lines[11], lines[12], lines[13]);
 }
 
 }  // namespace quill

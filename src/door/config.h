@@ -34,7 +34,7 @@ std::string FormatConfig(const DoorConfig& config);
 
 // Lines 1 to 11 as read (untrimmed) into the session: DoorConfig, multiNode, dropFilePath,
 // nodeText. Returns false when a "%" has no partner (multi-node operation only).
-bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines);
+bool DeriveDoorConfig(DoorPart& door, const std::vector<std::string>& lines);
 
 // The first "%NAME%" of `value` when there is one. Returns false for a "%" without its partner.
 // When NAME is set in the environment to a value that is not blank, `value` becomes that value
@@ -43,11 +43,11 @@ bool DeriveDoorConfig(SessionState& s, const std::vector<std::string>& lines);
 bool SubstituteEnvironment(std::string& value, bool wholeValue, std::string& found);
 
 // Splits commPort at its first "/" into portText and irqText.
-void SplitCommPort(SessionState& s);
+void SplitCommPort(DoorPart& door);
 
 // Lines 12 to 14 into handsPerDay (1-99, else 99), extraDaysPerDay (as read) and
 // playAheadStartDay (1-31, else 31).
-void DeriveGameSettings(SessionState& s, const std::string& line12, const std::string& line13,
+void DeriveGameSettings(DoorPart& door, const std::string& line12, const std::string& line13,
                         const std::string& line14);
 
 

@@ -79,25 +79,25 @@ TEST(ConfigDerive, TrimsAndFormsTheDropFilePath) {
     lines[4] = " DOOR.SYS ";
     lines[5] = " C:\\BBS ";  // no final backslash: nothing is added
     lines[6] = " log ";
-    ASSERT_TRUE(DeriveDoorConfig(t.s, lines));
-    EXPECT_EQ(t.s.config.commPort, "2/5");
-    EXPECT_EQ(t.s.config.bbsName, "Harbor Lantern BBS");
-    EXPECT_EQ(t.s.config.sysopName, "Odile Marsh");
-    EXPECT_EQ(t.s.config.keepLog, "log");
-    EXPECT_EQ(t.s.dropFilePath, "C:\\BBSDOOR.SYS");
-    EXPECT_FALSE(t.s.multiNode);
-    EXPECT_EQ(t.s.nodeText, "");
-    SplitCommPort(t.s);
-    EXPECT_EQ(t.s.portText, "2");
-    EXPECT_EQ(t.s.irqText, "5");
-    t.s.config.commPort = "&H2E8/5";
-    SplitCommPort(t.s);
-    EXPECT_EQ(t.s.portText, "&H2E8");
-    EXPECT_EQ(t.s.irqText, "5");
-    t.s.config.commPort = "3";
-    SplitCommPort(t.s);
-    EXPECT_EQ(t.s.portText, "3");
-    EXPECT_EQ(t.s.irqText, "");
+    ASSERT_TRUE(DeriveDoorConfig(t.s.door, lines));
+    EXPECT_EQ(t.s.door.config.commPort, "2/5");
+    EXPECT_EQ(t.s.door.config.bbsName, "Harbor Lantern BBS");
+    EXPECT_EQ(t.s.door.config.sysopName, "Odile Marsh");
+    EXPECT_EQ(t.s.door.config.keepLog, "log");
+    EXPECT_EQ(t.s.door.dropFilePath, "C:\\BBSDOOR.SYS");
+    EXPECT_FALSE(t.s.door.multiNode);
+    EXPECT_EQ(t.s.door.nodeText, "");
+    SplitCommPort(t.s.door);
+    EXPECT_EQ(t.s.door.portText, "2");
+    EXPECT_EQ(t.s.door.irqText, "5");
+    t.s.door.config.commPort = "&H2E8/5";
+    SplitCommPort(t.s.door);
+    EXPECT_EQ(t.s.door.portText, "&H2E8");
+    EXPECT_EQ(t.s.door.irqText, "5");
+    t.s.door.config.commPort = "3";
+    SplitCommPort(t.s.door);
+    EXPECT_EQ(t.s.door.portText, "3");
+    EXPECT_EQ(t.s.door.irqText, "");
 }
 
 TEST(ConfigDerive, MultiNodeLineAndComment) {
@@ -110,18 +110,18 @@ TEST(ConfigDerive, MultiNodeLineAndComment) {
         TestSession t;
         auto lines = SampleLines();
         lines[1] = c.line2;
-        ASSERT_TRUE(DeriveDoorConfig(t.s, lines));
-        EXPECT_EQ(t.s.multiNode, c.multiNode);
+        ASSERT_TRUE(DeriveDoorConfig(t.s.door, lines));
+        EXPECT_EQ(t.s.door.multiNode, c.multiNode);
     }
     TestSession t;
     auto lines = SampleLines();
     std::string comment = "This door dedicated by the night shift of the harbour";  // 54 characters
     lines[10] = "   " + comment + std::string(6, ' ');
-    ASSERT_TRUE(DeriveDoorConfig(t.s, lines));
-    EXPECT_EQ(t.s.config.commentLine, comment.substr(0, 50));
+    ASSERT_TRUE(DeriveDoorConfig(t.s.door, lines));
+    EXPECT_EQ(t.s.door.config.commentLine, comment.substr(0, 50));
     lines[10] = std::string(40, ' ') + "Short";
-    ASSERT_TRUE(DeriveDoorConfig(t.s, lines));
-    EXPECT_EQ(t.s.config.commentLine, "Short");
+    ASSERT_TRUE(DeriveDoorConfig(t.s.door, lines));
+    EXPECT_EQ(t.s.door.config.commentLine, "Short");
 }
 
 TEST(ConfigDerive, EnvironmentSubstitution) {
@@ -138,11 +138,14 @@ TEST(ConfigDerive, EnvironmentSubstitution) {
         const char* wantNode;
     };
     const Case cases[] = {
-        {"node set", true, "1", "C:\\BBS\\NODE%QDTEST_NODE%\\", nullptr, "3", true, "1", "C:\\BBS\\NODE3\\DOOR.SYS", "3"},
-        {"node value trimmed", true, "1", "C:\\N%QDTEST_NODE%\\", nullptr, " 12 ", true, "1", "C:\\N12\\DOOR.SYS", "12"},
+        {"node set", true, "1", "C:\\BBS\\NODE%QDTEST_NODE%\\", nullptr, "3", true, "1", "C:\\BBS\\NODE3\\DOOR.SYS",
+         "3"},
+        {"node value trimmed", true, "1", "C:\\N%QDTEST_NODE%\\", nullptr, " 12 ", true, "1", "C:\\N12\\DOOR.SYS",
+         "12"},
         {"node unset", true, "1", "C:\\BBS\\NODE%QDTEST_NODE%\\", nullptr, nullptr, true, "1",
          "C:\\BBS\\NODE%QDTEST_NODE%\\DOOR.SYS", ""},
-        {"node blank", true, "1", "C:\\N%QDTEST_NODE%\\", nullptr, "   ", true, "1", "C:\\N%QDTEST_NODE%\\DOOR.SYS", ""},
+        {"node blank", true, "1", "C:\\N%QDTEST_NODE%\\", nullptr, "   ", true, "1", "C:\\N%QDTEST_NODE%\\DOOR.SYS",
+         ""},
         {"port set", true, "%QDTEST_PORT%", "C:\\BBS\\", "2", nullptr, true, "2", "C:\\BBS\\DOOR.SYS", ""},
         {"port replaces the whole value", true, "x%QDTEST_PORT%y", "C:\\", "&H3F8/4", nullptr, true, "&H3F8/4",
          "C:\\DOOR.SYS", ""},
@@ -165,11 +168,11 @@ TEST(ConfigDerive, EnvironmentSubstitution) {
         lines[0] = c.port;
         lines[1] = c.multiNode ? "Y" : "N";
         lines[5] = c.dir;
-        ASSERT_EQ(DeriveDoorConfig(t.s, lines), c.ok);
+        ASSERT_EQ(DeriveDoorConfig(t.s.door, lines), c.ok);
         if (!c.ok) continue;
-        EXPECT_EQ(t.s.config.commPort, c.wantPort);
-        EXPECT_EQ(t.s.dropFilePath, c.wantPath);
-        EXPECT_EQ(t.s.nodeText, c.wantNode);
+        EXPECT_EQ(t.s.door.config.commPort, c.wantPort);
+        EXPECT_EQ(t.s.door.dropFilePath, c.wantPath);
+        EXPECT_EQ(t.s.door.nodeText, c.wantNode);
     }
 }
 
@@ -180,9 +183,9 @@ TEST(ConfigFile, ReadsElevenLinesOfAFile) {
     lines.resize(11);  // lines 12 to 14 are not needed at start-up
     t.dir.write("QUILL-DR.CFG", Join(lines, "\n"));
     ReadDoorConfig(t.s);
-    EXPECT_EQ(t.s.config.bbsName, "Harbor Lantern BBS");
-    EXPECT_EQ(t.s.config.commentLine, "This door dedicated by Odile Marsh");
-    EXPECT_EQ(t.s.dropFilePath, "C:\\BBS\\DOOR.SYS");
+    EXPECT_EQ(t.s.door.config.bbsName, "Harbor Lantern BBS");
+    EXPECT_EQ(t.s.door.config.commentLine, "This door dedicated by Odile Marsh");
+    EXPECT_EQ(t.s.door.dropFilePath, "C:\\BBS\\DOOR.SYS");
 
     lines.resize(10);
     t.dir.write("QUILL-DR.CFG", Join(lines));
@@ -207,8 +210,8 @@ TEST(ConfigFile, GarbageAndHugeFilesFailCleanly) {
     lines[2] = std::string(100000, 'B');
     t.dir.write("QUILL-DR.CFG", Join(lines));
     ReadDoorConfig(t.s);
-    EXPECT_EQ(t.s.config.bbsName, std::string(kMaxConfigLine, 'B'));
-    EXPECT_EQ(t.s.config.sysopName, "Odile Marsh");
+    EXPECT_EQ(t.s.door.config.bbsName, std::string(kMaxConfigLine, 'B'));
+    EXPECT_EQ(t.s.door.config.sysopName, "Odile Marsh");
 }
 
 TEST(GameSettings, RangeRules) {
@@ -236,10 +239,10 @@ TEST(GameSettings, RangeRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line12) + " / " + c.line13 + " / " + c.line14);
         TestSession t;
-        DeriveGameSettings(t.s, c.line12, c.line13, c.line14);
-        EXPECT_EQ(t.s.handsPerDay, c.hands);
-        EXPECT_EQ(t.s.extraDaysPerDay, c.extra);
-        EXPECT_EQ(t.s.playAheadStartDay, c.ahead);
+        DeriveGameSettings(t.s.door, c.line12, c.line13, c.line14);
+        EXPECT_EQ(t.s.door.handsPerDay, c.hands);
+        EXPECT_EQ(t.s.door.extraDaysPerDay, c.extra);
+        EXPECT_EQ(t.s.door.playAheadStartDay, c.ahead);
     }
 }
 
@@ -251,9 +254,9 @@ TEST(GameSettings, SecondReadingOfTheFile) {
     lines[13] = "20";
     t.dir.write("QUILL-DR.CFG", Join(lines));
     ReadGameSettings(t.s);
-    EXPECT_EQ(t.s.handsPerDay, 25);
-    EXPECT_EQ(t.s.extraDaysPerDay, 3);
-    EXPECT_EQ(t.s.playAheadStartDay, 20);
+    EXPECT_EQ(t.s.door.handsPerDay, 25);
+    EXPECT_EQ(t.s.door.extraDaysPerDay, 3);
+    EXPECT_EQ(t.s.door.playAheadStartDay, 20);
 
     lines.resize(13);
     t.dir.write("QUILL-DR.CFG", Join(lines));
@@ -264,8 +267,8 @@ TEST(GameSettings, MultiNodeWaitsForAnotherNodesLock) {
     TestSession t;
     ReleasingClock clock;
     SessionState s(t.console, t.keyboard, t.line, clock, t.files, t.random);
-    s.gameDir = t.dir.path();
-    s.multiNode = true;
+    s.door.gameDir = t.dir.path();
+    s.door.multiNode = true;
     t.dir.write("QUILL-DR.CFG", Join(SampleLines()));
     PosixFileSystem otherNode;
     auto held = otherNode.open(t.dir.file("QUILL-DR.CFG"), OpenMode::ReadWrite, ShareMode::Exclusive);
@@ -273,8 +276,8 @@ TEST(GameSettings, MultiNodeWaitsForAnotherNodesLock) {
     clock.releaseAfter = 3;
     ReadGameSettings(s);
     EXPECT_EQ(clock.waits, 3);
-    EXPECT_EQ(s.handsPerDay, 40);
-    EXPECT_EQ(s.shareRetryCount, 0);
+    EXPECT_EQ(s.door.handsPerDay, 40);
+    EXPECT_EQ(s.ending.shareRetryCount, 0);
 }
 
 }  // namespace
@@ -296,13 +299,13 @@ TEST(ConfigFile, ShippedSampleIsALocalSingleNodeBoardWithTheLogOn) {
     EXPECT_EQ(lineEnds, 14u);
     ReadDoorConfig(t.s);
     ReadGameSettings(t.s);
-    EXPECT_FALSE(t.s.multiNode);
-    EXPECT_EQ(t.s.config.keepLog, "LOG");
-    EXPECT_FALSE(t.s.config.bbsName.empty());
-    EXPECT_FALSE(t.s.config.sysopName.empty());
-    EXPECT_EQ(t.s.handsPerDay, 40);
-    EXPECT_EQ(t.s.extraDaysPerDay, 2);
-    EXPECT_EQ(t.s.playAheadStartDay, 25);
+    EXPECT_FALSE(t.s.door.multiNode);
+    EXPECT_EQ(t.s.door.config.keepLog, "LOG");
+    EXPECT_FALSE(t.s.door.config.bbsName.empty());
+    EXPECT_FALSE(t.s.door.config.sysopName.empty());
+    EXPECT_EQ(t.s.door.handsPerDay, 40);
+    EXPECT_EQ(t.s.door.extraDaysPerDay, 2);
+    EXPECT_EQ(t.s.door.playAheadStartDay, 25);
 }
 
 }  // namespace
@@ -321,8 +324,10 @@ TEST(ConfigText, ParsedAndFormattedBackLineForLine) {
     EXPECT_EQ(c.bbsName, "Harbor Lantern BBS");
     EXPECT_EQ(c.commentLine, std::string(50, 'c'));
     EXPECT_EQ(c.extraDaysText, " 2");  // lines 12 to 14 as they stand
-    EXPECT_EQ(FormatConfig(c), "0\r\nY\r\nHarbor Lantern BBS\r\nOdile Marsh\r\ndoor32.sys\r\n/bbs/node1/\r\nLOG\r\n"
-                               "/bbs/b.asc\r\n/bbs/b.ans\r\nSynchronet\r\n" + std::string(50, 'c') + "\r\n40\r\n 2\r\n31x\r\n");
+    EXPECT_EQ(FormatConfig(c),
+              "0\r\nY\r\nHarbor Lantern BBS\r\nOdile Marsh\r\ndoor32.sys\r\n/bbs/node1/\r\nLOG\r\n"
+              "/bbs/b.asc\r\n/bbs/b.ans\r\nSynchronet\r\n" +
+                  std::string(50, 'c') + "\r\n40\r\n 2\r\n31x\r\n");
     // Formatting what was parsed and parsing it again changes nothing.
     const std::string text = FormatConfig(c);
     EXPECT_EQ(FormatConfig(ParseConfig(SplitConfigLines(text, 14))), text);

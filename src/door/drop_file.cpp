@@ -250,30 +250,30 @@ DropFileCaller InterpretDropFile(DropFileFormat format, const std::vector<std::s
 }
 
 void ReadDropFile(SessionState& s) {
-    const ShareMode share = NodeShare(s.multiNode, ShareMode::DenyNone);
+    const ShareMode share = NodeShare(s.door.multiNode, ShareMode::DenyNone);
     // The file is closed again before any line is looked at.
     const std::vector<std::string> lines = WithShareRetry(s, [&] {
-        auto file = s.files.open(s.dropFilePath, OpenMode::Read, share);
-        s.startupStage = 4;
+        auto file = s.platform.files.open(s.door.dropFilePath, OpenMode::Read, share);
+        s.door.startupStage = 4;
         return ReadLines(*file);
     });
 
-    const DropFileFormat format = SelectDropFileFormat(s.config.dropFileName);
+    const DropFileFormat format = SelectDropFileFormat(s.door.config.dropFileName);
     if (format == DropFileFormat::Unknown) {
-        s.startupStage = 10;
+        s.door.startupStage = 10;
         StartupFailure(s);
     }
-    const DropFileCaller c = InterpretDropFile(format, lines, s.useAlias);
-    s.callerName = c.callerName;
+    const DropFileCaller c = InterpretDropFile(format, lines, s.door.useAlias);
+    s.door.callerName = c.callerName;
     SetTimeLimit(s, c.minutes);
-    s.displayMode = c.displayMode;
-    s.ripCaller = c.ripCaller;
-    s.localMode = c.local;
-    s.baudText = c.baudText;
-    s.dropFileSpeed = c.speedText;
-    s.door32CommType = c.door32CommType;
-    s.door32Handle = c.door32Handle;
-    if (!c.nodeText.empty()) s.nodeText = c.nodeText;
+    s.screen.displayMode = c.displayMode;
+    s.door.ripCaller = c.ripCaller;
+    s.door.localMode = c.local;
+    s.door.baudText = c.baudText;
+    s.door.dropFileSpeed = c.speedText;
+    s.door.door32CommType = c.door32CommType;
+    s.door.door32Handle = c.door32Handle;
+    if (!c.nodeText.empty()) s.door.nodeText = c.nodeText;
 }
 
 }  // namespace quill

@@ -256,36 +256,36 @@ const SampleMaker kAllFormats[] = {DoorSys, CallInfo, SfDoors, ChainTxt, DorInfo
 // The session as the start-up has it just before the drop file is read.
 void Prepare(SessionState& s, const TempDir& dir, const std::string& name, const std::string& bytes) {
     dir.write(name, bytes);
-    s.config.dropFileName = name;
-    s.dropFilePath = dir.file(name);
-    s.startupStage = 2;
-    s.localMode = false;
-    s.displayMode = 0;
-    s.nodeText = kNodeBefore;
+    s.door.config.dropFileName = name;
+    s.door.dropFilePath = dir.file(name);
+    s.door.startupStage = 2;
+    s.door.localMode = false;
+    s.screen.displayMode = 0;
+    s.door.nodeText = kNodeBefore;
 }
 
 // Gives every value the reader sets a value it must replace.
 void Scramble(SessionState& s, const Expect& want) {
-    s.callerName = "LEFT OVER";
-    s.displayMode = want.displayMode == 1 ? 2 : 1;
-    s.ripCaller = !want.rip;
-    s.localMode = !want.local;
-    s.baudText = "stale";
-    s.door32CommType = 5;
-    s.door32Handle = 99;
+    s.door.callerName = "LEFT OVER";
+    s.screen.displayMode = want.displayMode == 1 ? 2 : 1;
+    s.door.ripCaller = !want.rip;
+    s.door.localMode = !want.local;
+    s.door.baudText = "stale";
+    s.door.door32CommType = 5;
+    s.door.door32Handle = 99;
 }
 
 void ExpectCaller(const SessionState& s, const Expect& w) {
-    EXPECT_EQ(s.callerName, w.name);
-    EXPECT_EQ(s.secondsLeft, std::min(w.minutes, 99) * 60 - 5);
-    EXPECT_EQ(s.displayMode, w.displayMode);
-    EXPECT_EQ(s.ripCaller, w.rip);
-    EXPECT_EQ(s.localMode, w.local);
-    EXPECT_EQ(s.baudText, w.baud);
-    EXPECT_EQ(s.door32CommType, w.commType);
-    EXPECT_EQ(s.door32Handle, w.handle);
-    EXPECT_EQ(s.nodeText, w.node);
-    EXPECT_EQ(s.startupStage, 8);  // the time limit was set
+    EXPECT_EQ(s.door.callerName, w.name);
+    EXPECT_EQ(s.time.secondsLeft, std::min(w.minutes, 99) * 60 - 5);
+    EXPECT_EQ(s.screen.displayMode, w.displayMode);
+    EXPECT_EQ(s.door.ripCaller, w.rip);
+    EXPECT_EQ(s.door.localMode, w.local);
+    EXPECT_EQ(s.door.baudText, w.baud);
+    EXPECT_EQ(s.door.door32CommType, w.commType);
+    EXPECT_EQ(s.door.door32Handle, w.handle);
+    EXPECT_EQ(s.door.nodeText, w.node);
+    EXPECT_EQ(s.door.startupStage, 8);  // the time limit was set
 }
 
 TEST(DropFileFormats, EachFormatAsWrittenAndItsEdgeCases) {
@@ -435,7 +435,7 @@ TEST(DropFileFormats, EachFormatAsWrittenAndItsEdgeCases) {
             TestSession t;
             Prepare(t.s, t.dir, c.fileName ? c.fileName : sample.file, Join(sample.lines, end));
             Scramble(t.s, want);
-            t.s.useAlias = c.alias;
+            t.s.door.useAlias = c.alias;
             ReadDropFile(t.s);
             ExpectCaller(t.s, want);
         }
@@ -495,7 +495,7 @@ TEST(DropFileFailures, StageMessages) {
         {"a folder where the file should be", "DOOR.SYS", "",
          [](TestSession& t) {
              ::mkdir(t.dir.file("NODE1").c_str(), 0775);
-             t.s.dropFilePath = t.dir.file("NODE1");
+             t.s.door.dropFilePath = t.dir.file("NODE1");
          },
          2, 13},
     };
@@ -504,13 +504,13 @@ TEST(DropFileFailures, StageMessages) {
         TestSession t;
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         Prepare(t.s, t.dir, c.name, c.bytes);
-        t.s.callerName = "LEFT OVER";
+        t.s.door.callerName = "LEFT OVER";
         if (c.setup) c.setup(t);
         EXPECT_EQ(t.runToExit([&] { ReadThroughTrap(t.s); }), 1);  // a failed start-up says so in its exit status
-        EXPECT_EQ(t.s.startupStage, c.stage);
+        EXPECT_EQ(t.s.door.startupStage, c.stage);
         EXPECT_TRUE(t.screen() == MessageScreen(c.message)) << "message " << c.message;
-        EXPECT_EQ(t.s.callerName, "LEFT OVER");  // nothing was interpreted
-        EXPECT_EQ(t.s.secondsLeft, 0);
+        EXPECT_EQ(t.s.door.callerName, "LEFT OVER");  // nothing was interpreted
+        EXPECT_EQ(t.s.time.secondsLeft, 0);
         EXPECT_FALSE(t.dir.exists("QUILL-DR.ERR"));
     }
 }
@@ -543,21 +543,21 @@ TEST(DropFileFailures, ShareModesRetriesAndReadErrors) {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         SessionState& s = t.s;
         Prepare(s, t.dir, "DOOR.SYS", Join(DoorSys().lines, "\r\n"));
-        s.multiNode = c.multiNode;
-        if (c.refusals > 0) files.failOpens(s.dropFilePath, kErrPermissionDenied, 1, c.refusals);
-        if (c.readError != 0) files.failReads(s.dropFilePath, c.readError);
+        s.door.multiNode = c.multiNode;
+        if (c.refusals > 0) files.failOpens(s.door.dropFilePath, kErrPermissionDenied, 1, c.refusals);
+        if (c.readError != 0) files.failReads(s.door.dropFilePath, c.readError);
         if (c.message == 0) {
             ReadThroughTrap(s);
-            EXPECT_EQ(s.callerName, "MARGIT HOLLOWAY");
+            EXPECT_EQ(s.door.callerName, "MARGIT HOLLOWAY");
             EXPECT_DOUBLE_EQ(t.clock.waited, c.refusals);  // one second per refusal
         } else {
             EXPECT_EQ(t.runToExit([&] { ReadThroughTrap(s); }), 1);
             EXPECT_TRUE(t.screen() == MessageScreen(c.message)) << "message " << c.message;
         }
-        EXPECT_EQ(s.startupStage, c.stage);
+        EXPECT_EQ(s.door.startupStage, c.stage);
         std::vector<ShareMode> shares;
         for (const FaultyFileSystem::Open& o : files.opens)
-            if (o.path == s.dropFilePath) shares.push_back(o.share);
+            if (o.path == s.door.dropFilePath) shares.push_back(o.share);
         EXPECT_EQ(shares, c.shares);
     }
 }
@@ -596,9 +596,9 @@ TEST(DropFileBadInput, MinutesOutOfRangeStayUsable) {
             TestSession t;
             Prepare(t.s, t.dir, sample.file, Join(sample.lines, "\r\n"));
             ReadDropFile(t.s);
-            EXPECT_EQ(t.s.secondsLeft, c.secondsLeft);
-            EXPECT_EQ(t.s.callerName, sample.want.name);
-            EXPECT_EQ(t.s.startupStage, 8);
+            EXPECT_EQ(t.s.time.secondsLeft, c.secondsLeft);
+            EXPECT_EQ(t.s.door.callerName, sample.want.name);
+            EXPECT_EQ(t.s.door.startupStage, 8);
         }
     }
 }
@@ -626,8 +626,8 @@ TEST(DropFileBadInput, NamesKeepTheirLengthAndLoseControlBytes) {
             TestSession t;
             Prepare(t.s, t.dir, sample.file, Join(sample.lines, "\r\n"));
             ReadDropFile(t.s);
-            EXPECT_EQ(t.s.callerName, c.name + sample.nameAfter);
-            EXPECT_FALSE(HasControlBytes(t.s.callerName));
+            EXPECT_EQ(t.s.door.callerName, c.name + sample.nameAfter);
+            EXPECT_FALSE(HasControlBytes(t.s.door.callerName));
         }
     }
 }
@@ -655,10 +655,10 @@ TEST(DropFileBadInput, SpeedAndNodeLoseControlBytes) {
         TestSession t;
         Prepare(t.s, t.dir, sample.file, Join(sample.lines, "\r\n"));
         ReadDropFile(t.s);
-        EXPECT_EQ(t.s.baudText, c.baud);
-        EXPECT_EQ(t.s.nodeText, c.node);
-        EXPECT_FALSE(HasControlBytes(t.s.baudText));
-        EXPECT_FALSE(HasControlBytes(t.s.nodeText));
+        EXPECT_EQ(t.s.door.baudText, c.baud);
+        EXPECT_EQ(t.s.door.nodeText, c.node);
+        EXPECT_FALSE(HasControlBytes(t.s.door.baudText));
+        EXPECT_FALSE(HasControlBytes(t.s.door.nodeText));
     }
 }
 
@@ -714,19 +714,19 @@ TEST(DropFileBadInput, EmptyAndGarbageFilesGiveASaneCallerOrTheStageMessage) {
                 ended = true;
             }
             if (ended) {  // only a file of too many lines may end the start-up
-                EXPECT_EQ(t.s.startupStage, 4);
+                EXPECT_EQ(t.s.door.startupStage, 4);
                 EXPECT_TRUE(t.screen() == MessageScreen(16));
                 continue;
             }
-            EXPECT_EQ(t.s.startupStage, 8);
-            EXPECT_FALSE(HasControlBytes(t.s.callerName));
-            EXPECT_FALSE(HasControlBytes(t.s.baudText));
-            EXPECT_FALSE(HasControlBytes(t.s.nodeText));
-            EXPECT_LE(t.s.callerName.size(), kMaxDropFileLine * 2 + 1);
-            EXPECT_GE(t.s.secondsLeft, -5);
-            EXPECT_LE(t.s.secondsLeft, 99 * 60 - 5);
-            EXPECT_TRUE(t.s.displayMode == 0 || t.s.displayMode == 1);
-            EXPECT_EQ(t.s.localMode, t.s.baudText == "Local");
+            EXPECT_EQ(t.s.door.startupStage, 8);
+            EXPECT_FALSE(HasControlBytes(t.s.door.callerName));
+            EXPECT_FALSE(HasControlBytes(t.s.door.baudText));
+            EXPECT_FALSE(HasControlBytes(t.s.door.nodeText));
+            EXPECT_LE(t.s.door.callerName.size(), kMaxDropFileLine * 2 + 1);
+            EXPECT_GE(t.s.time.secondsLeft, -5);
+            EXPECT_LE(t.s.time.secondsLeft, 99 * 60 - 5);
+            EXPECT_TRUE(t.s.screen.displayMode == 0 || t.s.screen.displayMode == 1);
+            EXPECT_EQ(t.s.door.localMode, t.s.door.baudText == "Local");
         }
     }
 }
@@ -745,10 +745,10 @@ TEST(DropFileBadInput, EmptyFileReadsAsEmptyLines) {
         TestSession t;
         Prepare(t.s, t.dir, name, "");
         ReadDropFile(t.s);
-        EXPECT_EQ(TrimBlanks(t.s.callerName), "");
-        EXPECT_EQ(t.s.secondsLeft, -5);
-        EXPECT_EQ(t.s.localMode, c.local);
-        EXPECT_EQ(t.s.displayMode, name == std::string("DORINFO1.DEF") ? 1 : 0);  // only "0" means no ANSI there
+        EXPECT_EQ(TrimBlanks(t.s.door.callerName), "");
+        EXPECT_EQ(t.s.time.secondsLeft, -5);
+        EXPECT_EQ(t.s.door.localMode, c.local);
+        EXPECT_EQ(t.s.screen.displayMode, name == std::string("DORINFO1.DEF") ? 1 : 0);  // only "0" means no ANSI there
     }
 }
 

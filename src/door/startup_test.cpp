@@ -35,11 +35,11 @@ std::string Join(const std::vector<std::string>& lines) {
 void Prepare(TestSession& t, const std::string& tail, std::vector<std::string> lines = SampleLines()) {
     if (lines.size() > 5 && lines[5].empty()) lines[5] = t.dir.path();  // the drop file's folder
     t.dir.write("QUILL-DR.CFG", Join(lines));
-    t.s.commandLine = ParseCommandTail(tail);
-    t.s.localMode = false;
-    t.s.displayMode = 0;
-    t.s.callerName.clear();
-    t.s.baudText.clear();
+    t.s.door.commandLine = ParseCommandTail(tail);
+    t.s.door.localMode = false;
+    t.s.screen.displayMode = 0;
+    t.s.door.callerName.clear();
+    t.s.door.baudText.clear();
 }
 
 bool ScreenShows(const TestSession& t, const std::string& text) {
@@ -55,9 +55,9 @@ std::vector<Console::Cell> MessageScreen(int number) {
     TestSession ref;
     ref.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     Prepare(ref, "");
-    ref.s.config.bbsName = "Harbor Lantern BBS";
-    ref.s.config.sysopName = "Odile Marsh";
-    ref.s.config.commentLine = "This door dedicated by Odile Marsh";
+    ref.s.door.config.bbsName = "Harbor Lantern BBS";
+    ref.s.door.config.sysopName = "Odile Marsh";
+    ref.s.door.config.commentLine = "This door dedicated by Odile Marsh";
     return ref.messageAlone(number);
 }
 
@@ -81,14 +81,14 @@ TEST(CommandLine, LocalWords) {
         TestSession t;
         Prepare(t, c.tail);
         LoadDoorSetup(t.s);
-        EXPECT_TRUE(t.s.localMode);
-        EXPECT_EQ(t.s.callerName, c.caller);
-        EXPECT_EQ(t.s.baudText, "Local");
-        EXPECT_EQ(t.s.useFossil, c.fossil);
-        EXPECT_EQ(t.s.splitOpening, c.split);
-        EXPECT_EQ(t.s.secondsLeft, 99 * 60 - 5);
-        EXPECT_EQ(t.s.startupStage, 8);
-        EXPECT_FALSE(t.s.portOpen);
+        EXPECT_TRUE(t.s.door.localMode);
+        EXPECT_EQ(t.s.door.callerName, c.caller);
+        EXPECT_EQ(t.s.door.baudText, "Local");
+        EXPECT_EQ(t.s.door.useFossil, c.fossil);
+        EXPECT_EQ(t.s.door.splitOpening, c.split);
+        EXPECT_EQ(t.s.time.secondsLeft, 99 * 60 - 5);
+        EXPECT_EQ(t.s.door.startupStage, 8);
+        EXPECT_FALSE(t.s.door.portOpen);
         EXPECT_TRUE(t.line.sent.empty());
     }
 }
@@ -123,9 +123,10 @@ TEST(CommandLine, SetupAndEditorEndTheProgram) {
         Prepare(t, c.tail, lines);
         if (c.config == 0) std::filesystem::remove(t.dir.file("QUILL-DR.CFG"));
         EXPECT_EQ(t.runToExit([&] { LoadDoorSetup(t.s); }), 1);
-        EXPECT_TRUE(ScreenShows(t, c.note) || t.s.failureNote.find(c.note) != std::string::npos) << t.s.failureNote;
-        EXPECT_EQ(t.s.startupStage, c.stage);
-        EXPECT_EQ(t.s.localMode, c.local);
+        EXPECT_TRUE(ScreenShows(t, c.note) || t.s.ending.failureNote.find(c.note) != std::string::npos)
+            << t.s.ending.failureNote;
+        EXPECT_EQ(t.s.door.startupStage, c.stage);
+        EXPECT_EQ(t.s.door.localMode, c.local);
     }
 }
 
@@ -174,22 +175,22 @@ TEST(CommandLine, CallerFromTheBbsComesThroughTheDropFile) {
         Prepare(t, tail, lines);
         t.dir.write(c.fileName, DoorSys(c.port, "38400"));
         LoadDoorSetup(t.s);
-        EXPECT_EQ(t.s.callerName, "MIRA OKAFOR");
-        EXPECT_EQ(t.s.baudText, c.baud);
-        EXPECT_EQ(t.s.nodeText, c.node);
+        EXPECT_EQ(t.s.door.callerName, "MIRA OKAFOR");
+        EXPECT_EQ(t.s.door.baudText, c.baud);
+        EXPECT_EQ(t.s.door.nodeText, c.node);
         // The log's entry line is there before the line opens: a hang-up meanwhile is logged with it.
-        EXPECT_EQ(t.s.logInText.rfind(std::string("IN: MIRA OKAFOR 12:00 03-05-2026 ") + c.baud + " ", 0), 0u)
-            << t.s.logInText;
-        EXPECT_EQ(t.s.secondsLeft, 45 * 60 - 5);
-        EXPECT_EQ(t.s.portText, "2");
-        EXPECT_EQ(t.s.irqText, "5");
-        EXPECT_EQ(t.s.localMode, !c.opens);
-        EXPECT_EQ(t.s.portOpen, c.opens);
+        EXPECT_EQ(t.s.door.logInText.rfind(std::string("IN: MIRA OKAFOR 12:00 03-05-2026 ") + c.baud + " ", 0), 0u)
+            << t.s.door.logInText;
+        EXPECT_EQ(t.s.time.secondsLeft, 45 * 60 - 5);
+        EXPECT_EQ(t.s.door.portText, "2");
+        EXPECT_EQ(t.s.door.irqText, "5");
+        EXPECT_EQ(t.s.door.localMode, !c.opens);
+        EXPECT_EQ(t.s.door.portOpen, c.opens);
         ASSERT_EQ(t.lineFactory.requests.size(), c.opens ? 1u : 0u);
         if (!c.opens) continue;
         EXPECT_EQ(t.lineFactory.requests[0].kind, c.kind);
         if (c.kind == LineRequest::Kind::StandardIo) {
-            EXPECT_EQ(t.s.useFossil, 0x1954);
+            EXPECT_EQ(t.s.door.useFossil, 0x1954);
         } else {
             EXPECT_EQ(t.lineFactory.requests[0].device, "/dev/ttyS1");
         }
@@ -242,8 +243,8 @@ TEST(CommandLine, StartUpFailuresShowTheirMessage) {
         });
         // Asking for the usage is no failure; every other stop is, with a line for standard error.
         EXPECT_EQ(status, c.message == 10 ? 0 : 1);
-        EXPECT_EQ(t.s.failureNote.empty(), c.message == 10) << t.s.failureNote;
-        EXPECT_EQ(t.s.startupStage, c.stage);
+        EXPECT_EQ(t.s.ending.failureNote.empty(), c.message == 10) << t.s.ending.failureNote;
+        EXPECT_EQ(t.s.door.startupStage, c.stage);
         EXPECT_TRUE(Screen(t) == MessageScreen(c.message)) << "message " << c.message;
         EXPECT_FALSE(t.dir.exists("QUILL-DR.ERR"));
     }
@@ -269,14 +270,14 @@ TEST(TimeLimit, CutAtMidnightOnlyInMultiNodeOperation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.minutes));
         TestSession t;
-        t.s.multiNode = c.multiNode;
+        t.s.door.multiNode = c.multiNode;
         t.clock.set(2026, 3, 5, c.now);
         SetTimeLimit(t.s, c.minutes);
-        EXPECT_EQ(t.s.secondsLeft, c.secondsLeft);
-        EXPECT_EQ(t.s.adjMinutes, c.adjMinutes);
-        EXPECT_EQ(t.s.endTime, c.endTime);
-        EXPECT_EQ(t.s.startTime, c.startTime);
-        EXPECT_EQ(t.s.startupStage, 8);
+        EXPECT_EQ(t.s.time.secondsLeft, c.secondsLeft);
+        EXPECT_EQ(t.s.time.adjMinutes, c.adjMinutes);
+        EXPECT_EQ(t.s.time.endTime, c.endTime);
+        EXPECT_EQ(t.s.time.startTime, c.startTime);
+        EXPECT_EQ(t.s.door.startupStage, 8);
     }
 }
 
@@ -284,8 +285,11 @@ TEST(SplitOpeningEffect, OpensRowsThreeToSixteenFromTheCentre) {
     TestSession t;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c)
-            t.console.setCell(r, c, Console::Cell{static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(30 + r)});
-    auto before = [](int r, int c) { return Console::Cell{static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(30 + r)}; };
+            t.console.setCell(r, c,
+                              Console::Cell{static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(30 + r)});
+    auto before = [](int r, int c) {
+        return Console::Cell{static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(30 + r)};
+    };
     SplitOpening(t.s);
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) {
@@ -319,13 +323,13 @@ TEST(DoorStart, ColourSessionPressesAnyKey) {
     StartUp t("LOCAL");
     t.typeLater("x");
     DoorStartup(t.s);
-    EXPECT_EQ(t.s.startupStage, 0);
-    EXPECT_EQ(t.s.doorPhase, 1);
-    EXPECT_EQ(t.s.displayMode, 1);
-    EXPECT_EQ(t.s.localMonitor, 1);
-    EXPECT_TRUE(t.s.keyboardIndicator);
-    EXPECT_FALSE(t.s.desqviewPresent);
-    EXPECT_EQ(t.s.logInText, "IN: ODILE MARSH 12:00 03-05-2026 Local Color");
+    EXPECT_EQ(t.s.door.startupStage, 0);
+    EXPECT_EQ(t.s.door.doorPhase, 1);
+    EXPECT_EQ(t.s.screen.displayMode, 1);
+    EXPECT_EQ(t.s.screen.localMonitor, 1);
+    EXPECT_TRUE(t.s.time.keyboardIndicator);
+    EXPECT_FALSE(t.s.door.desqviewPresent);
+    EXPECT_EQ(t.s.door.logInText, "IN: ODILE MARSH 12:00 03-05-2026 Local Color");
     EXPECT_EQ(t.pressLine(), kPressLine);
     EXPECT_EQ(t.console.cell(23, 26).attr & 0x0F, 14);
     EXPECT_EQ(t.console.cell(23, 28).attr & 0x0F, 15);
@@ -333,8 +337,8 @@ TEST(DoorStart, ColourSessionPressesAnyKey) {
     EXPECT_EQ(t.console.cell(23, 42).attr & 0x0F, 15);
     EXPECT_EQ(t.console.cell(23, 54).attr & 0x0F, 14);
     EXPECT_EQ(t.keyboard.pending(), 0u);
-    EXPECT_EQ(t.s.localErase, "\b \b");
-    EXPECT_EQ(t.s.remoteErase, "\b \b");
+    EXPECT_EQ(t.s.screen.localErase, "\b \b");
+    EXPECT_EQ(t.s.screen.remoteErase, "\b \b");
 }
 
 TEST(DoorStart, MonochromeDisplayIsAskedForColour) {
@@ -349,20 +353,21 @@ TEST(DoorStart, MonochromeDisplayIsAskedForColour) {
         t.typeLater(c.keys);
         if (c.displayMode == 0) {
             EXPECT_EQ(t.runToExit([&] { DoorStartup(t.s); }), 0);
-            EXPECT_EQ(t.s.exitReason, kExitNoAnsi);
+            EXPECT_EQ(t.s.ending.exitReason, kExitNoAnsi);
             std::string log = t.dir.read("QUILL-DR.LOG");
-            EXPECT_NE(log.find("IN: ODILE MARSH 12:00 03-05-2026 Local Mono\r\nOUT: 12:00 None ANSI - Aborted Game\r\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                log.find("IN: ODILE MARSH 12:00 03-05-2026 Local Mono\r\nOUT: 12:00 None ANSI - Aborted Game\r\n"),
+                std::string::npos)
                 << log;
             continue;
         }
         DoorStartup(t.s);
-        EXPECT_EQ(t.s.localMonitor, 2);
-        EXPECT_EQ(t.s.displayMode, c.displayMode);
-        EXPECT_EQ(t.s.logInText, "IN: ODILE MARSH 12:00 03-05-2026 Local Mono");  // built before the answer
+        EXPECT_EQ(t.s.screen.localMonitor, 2);
+        EXPECT_EQ(t.s.screen.displayMode, c.displayMode);
+        EXPECT_EQ(t.s.door.logInText, "IN: ODILE MARSH 12:00 03-05-2026 Local Mono");  // built before the answer
         EXPECT_NE(t.pressLine(), kPressLine);
         EXPECT_EQ(t.keyboard.pending(), 0u);
-        EXPECT_EQ(t.s.startupStage, 0);
+        EXPECT_EQ(t.s.door.startupStage, 0);
     }
 }
 
@@ -379,17 +384,17 @@ TEST(DoorStart, TimeCutBeforeMidnightIsAsked) {
         t.typeLater(c.keys);
         if (!c.goesOn) {
             EXPECT_EQ(t.runToExit([&] { DoorStartup(t.s); }), 0);
-            EXPECT_EQ(t.s.exitReason, kExitRefusedTimeAdjustment);
+            EXPECT_EQ(t.s.ending.exitReason, kExitRefusedTimeAdjustment);
             std::string log = t.dir.read("QUILL-DR.LOG");
             EXPECT_NE(log.find("OUT: 23:50 Selected No, To Time Adjustment\r\n"), std::string::npos) << log;
             continue;
         }
         DoorStartup(t.s);
-        EXPECT_EQ(t.s.adjMinutes, 10);
-        EXPECT_EQ(t.s.endTime, 86395);
+        EXPECT_EQ(t.s.time.adjMinutes, 10);
+        EXPECT_EQ(t.s.time.endTime, 86395);
         EXPECT_NE(t.pressLine(), kPressLine);  // no key wanted after the question
         EXPECT_EQ(t.keyboard.pending(), 0u);
-        EXPECT_EQ(t.s.startupStage, 0);
+        EXPECT_EQ(t.s.door.startupStage, 0);
     }
 }
 

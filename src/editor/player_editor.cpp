@@ -45,7 +45,7 @@ struct Editor {
 };
 
 PlayerFile OpenPlayers(Editor& e, PlayerFile::Access access) {
-    return PlayerFile::Open(e.s.files, e.path, access, e.s.multiNode);
+    return PlayerFile::Open(e.s.platform.files, e.path, access, e.s.door.multiNode);
 }
 
 // Record `number`; nothing when the file no longer holds it.
@@ -85,27 +85,29 @@ WriteOutcome WriteIfUnchanged(Editor& e, int number, const PlayerRecord& loaded,
 // A notice the sysop acknowledges with a key; it is blanked afterwards.
 void Acknowledge(Editor& e, int row, const std::string& line, uint8_t attr, const std::string& prompt) {
     BlankConsoleArea(e.s, row, row + 1, kNoticeCol, kNoticeWidth, kHelpAttr);
-    PutConsoleText(e.s, row, kNoticeCol, line.substr(0, kNoticeWidth), attr);
-    PutConsoleText(e.s, row + 1, kNoticeCol, prompt, kHelpAttr);
-    FlushConsoleKeys(e.s);
+    PutConsoleText(e.s.platform.console, row, kNoticeCol, line.substr(0, kNoticeWidth), attr);
+    PutConsoleText(e.s.platform.console, row + 1, kNoticeCol, prompt, kHelpAttr);
+    FlushConsoleKeys(e.s.platform.keyboard);
     WaitConsoleKey(e.s);
     BlankConsoleArea(e.s, row, row + 1, kNoticeCol, kNoticeWidth, kHelpAttr);
 }
 
 void ShowValue(Editor& e, int field, const std::string& text) {
     const RecordField& f = kRecordFields[static_cast<size_t>(field - 1)];
-    PutConsoleText(e.s, f.row, kRecordFieldCol, PadText(text, static_cast<size_t>(f.width)), kValueAttr);
+    PutConsoleText(e.s.platform.console, f.row, kRecordFieldCol, PadText(text, static_cast<size_t>(f.width)),
+                   kValueAttr);
 }
 
 void ShowRecordHelp(Editor& e, int field) {
     BlankConsoleArea(e.s, kHelpTop, kHelpBottom, kHelpCol, kHelpWidth, kHelpAttr);
-    for (const RecordHelpLine& h : RecordHelp(field)) PutConsoleText(e.s, h.row, h.col, h.text, kHelpAttr);
+    for (const RecordHelpLine& h : RecordHelp(field))
+        PutConsoleText(e.s.platform.console, h.row, h.col, h.text, kHelpAttr);
 }
 
 // The leave question: true to save, false to leave the record as it is.
 bool AskToSave(Editor& e) {
     ShowConsoleMessage(e.s, kMsgEditorLeave, false);
-    FlushConsoleKeys(e.s);  // keys typed before the question do not answer it
+    FlushConsoleKeys(e.s.platform.keyboard);  // keys typed before the question do not answer it
     for (;;) {
         const int key = WaitConsoleKey(e.s);
         if (key == kKeyEsc) return true;
@@ -156,7 +158,7 @@ void EditRecord(Editor& e, int number) {
         if (!AskToSave(e)) return;
 
         BlankConsoleArea(s, kNoticeRow, kNoticeRow, kNoticeCol, kNoticeWidth, kNoticeAttr);
-        PutConsoleText(s, kNoticeRow, kSavingCol, "Saving Changes...", kNoticeAttr);
+        PutConsoleText(s.platform.console, kNoticeRow, kSavingCol, "Saving Changes...", kNoticeAttr);
         const RecordFromTexts changed = TextsToRecord(texts);
         if (!changed.ok) {
             Acknowledge(e, kNoticeRow, "Not saved. " + changed.problem, kProblemAttr,
@@ -179,7 +181,7 @@ void EditRecord(Editor& e, int number) {
 }
 
 void ShowEntry(Editor& e, int row, const std::string& name, uint8_t attr) {
-    PutConsoleText(e.s, row, kEntryCol, " " + name + " ", attr);
+    PutConsoleText(e.s.platform.console, row, kEntryCol, " " + name + " ", attr);
 }
 
 // One pass of the list screen; returns after a record was edited.
@@ -188,7 +190,7 @@ void ListScreen(Editor& e) {
     const std::vector<std::string> names = ReadNames(e);
     ShowConsoleMessage(s, kMsgEditorList, true);
     for (int i = 0; i < std::min(e.recordCount, kListRows); ++i)
-        PutConsoleText(s, kListTop + i, kNameCol, names[static_cast<size_t>(i)], kEntryAttr);
+        PutConsoleText(s.platform.console, kListTop + i, kNameCol, names[static_cast<size_t>(i)], kEntryAttr);
     int selected = 1, row = kListTop;
     auto name = [&] { return names[static_cast<size_t>(selected - 1)]; };
     ShowEntry(e, row, name(), kSelectedAttr);
@@ -199,19 +201,19 @@ void ListScreen(Editor& e) {
             if (key == kKeyUp && selected > 1) {
                 --selected;
                 if (row > kListTop) --row;
-                else ScrollBlock(s, kListTop, kNameCol, kListBottom, kScrollRight, -1, kScrollFill);
+                else ScrollBlock(s.platform.console, kListTop, kNameCol, kListBottom, kScrollRight, -1, kScrollFill);
             } else if (key == kKeyDown && selected < e.recordCount) {
                 ++selected;
                 if (row < kListBottom) ++row;
-                else ScrollBlock(s, kListTop, kNameCol, kListBottom, kScrollRight, 1, kScrollFill);
+                else ScrollBlock(s.platform.console, kListTop, kNameCol, kListBottom, kScrollRight, 1, kScrollFill);
             }
             ShowEntry(e, row, name(), kSelectedAttr);
         } else if (key == kKeyEnter) {
             EditRecord(e, selected);
             return;
         } else if (key == kKeyEsc) {
-            s.console.setAttribute(kHelpAttr);
-            s.console.clearScreen();
+            s.platform.console.setAttribute(kHelpAttr);
+            s.platform.console.clearScreen();
             EndConsoleTool(s, 0);
         }
     }
@@ -221,21 +223,22 @@ void ListScreen(Editor& e) {
 
 void PlayerEditor(SessionState& s) {
     Editor e{s, s.GameFile(".DAT")};
-    s.console.showCursor(false);
+    s.platform.console.showCursor(false);
     e.recordCount = WithShareRetry(s, [&] { return OpenPlayers(e, PlayerFile::Access::Read).count(); });
     if (e.recordCount < 1) {
-        s.console.setAttribute(kHelpAttr);
-        s.console.clearScreen();
-        s.console.write("No Records To Edit...");
-        s.console.gotoRC(2, 1);
+        s.platform.console.setAttribute(kHelpAttr);
+        s.platform.console.clearScreen();
+        s.platform.console.write("No Records To Edit...");
+        s.platform.console.gotoRC(2, 1);
         EndConsoleTool(s, 0);
     }
     for (;;) ListScreen(e);
 }
 
 void RunPlayerEditor(SessionState& s) {
-    s.inputPolicy = nullptr;  // a sysop's tool: keys only, no caller's limits
-    if (!s.view) EndConsoleTool(s, 1, "the player data editor needs the sysop's terminal: start the door with EDIT there");
+    s.hooks.inputPolicy = nullptr;  // a sysop's tool: keys only, no caller's limits
+    if (!s.platform.view)
+        EndConsoleTool(s, 1, "the player data editor needs the sysop's terminal: start the door with EDIT there");
     PlayerEditor(s);
 }
 

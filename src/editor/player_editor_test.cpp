@@ -40,8 +40,9 @@ struct EditorSession {
     }
     // Attempts to open the file for writing, refused ones included.
     int writeOpens() const {
-        return static_cast<int>(std::count_if(files.opens.begin(), files.opens.end(),
-                                              [](const FaultyFileSystem::Open& o) { return o.mode == OpenMode::ReadWrite; }));
+        return static_cast<int>(
+            std::count_if(files.opens.begin(), files.opens.end(),
+                          [](const FaultyFileSystem::Open& o) { return o.mode == OpenMode::ReadWrite; }));
     }
     std::string row(int r) const { return t.row(r); }
     // Keys pressed a second after the batch before; a batch arrives together.
@@ -94,7 +95,8 @@ TEST(PlayerEditor, NoRecordsToEdit) {
         bool file;
         std::string bytes;
     };
-    const Case cases[] = {{"no file", false, ""}, {"empty file", true, ""}, {"a partial record", true, std::string(92, 'x')}};
+    const Case cases[] = {
+        {"no file", false, ""}, {"empty file", true, ""}, {"a partial record", true, std::string(92, 'x')}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EditorSession e;
@@ -117,7 +119,8 @@ TEST(PlayerEditor, TheListScrollsThroughFifteenRecords) {
         e.run();
     } catch (const std::runtime_error&) {  // no more keys: look at the screen
     }
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(e.row(7 + i).substr(25, 9), "PLAYER " + std::to_string(i) + (i < 10 ? " " : ""));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(e.row(7 + i).substr(25, 9), "PLAYER " + std::to_string(i) + (i < 10 ? " " : ""));
     EXPECT_EQ(e.console.cell(8, 25).attr, 0x70);
     EXPECT_EQ(e.console.cell(8, 56).attr, 0x70);
     EXPECT_EQ(e.console.cell(9, 26).attr, 0x07);
@@ -243,14 +246,22 @@ TEST(PlayerEditor, ARecordAGameSavedMeanwhileIsNotOverwritten) {
     for (bool multiNode : {false, true}) {
         SCOPED_TRACE(multiNode ? "multi-node" : "single node");
         EditorSession e;
-        e.s.multiNode = multiNode;
+        e.s.door.multiNode = multiNode;
         const std::string before = FileOf(3);
         e.dir.write("QUILL-DR.DAT", before);
         // Another node saves record 2 between the editor's reading and its writing.
         std::string theirs = before;
         theirs.replace(93, 93, Bytes(Player("PLAYER 2", 999)));
         e.beforeWrite = [&] { e.dir.write("QUILL-DR.DAT", theirs); };
-        e.then("").key(scan::Down).then("\r").key(scan::Down).key(117).then("1\x1b").then("\x1b").then(" ").then("\x1b");
+        e.then("")
+            .key(scan::Down)
+            .then("\r")
+            .key(scan::Down)
+            .key(117)
+            .then("1\x1b")
+            .then("\x1b")
+            .then(" ")
+            .then("\x1b");
         EXPECT_EQ(e.run(), 0);
         EXPECT_EQ(e.dir.read("QUILL-DR.DAT"), theirs);
     }
@@ -258,7 +269,7 @@ TEST(PlayerEditor, ARecordAGameSavedMeanwhileIsNotOverwritten) {
 
 TEST(PlayerEditor, MultiNodeWritesWaitForAnotherNodesLock) {
     EditorSession e;
-    e.s.multiNode = true;
+    e.s.door.multiNode = true;
     const std::string before = FileOf(2);
     e.dir.write("QUILL-DR.DAT", before);
     // A node holds the file open (shared) while the editor saves; it lets go after a few seconds.
@@ -286,7 +297,7 @@ TEST(RunPlayerEditor, WithoutTheSysopsTerminalItEndsAtOnce) {
     } catch (const ProgramExit& x) {
         EXPECT_EQ(x.code, 1);
     }
-    EXPECT_NE(e.s.failureNote.find("sysop's terminal"), std::string::npos);
+    EXPECT_NE(e.s.ending.failureNote.find("sysop's terminal"), std::string::npos);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ void DrawFrame(SessionState& s) {
 
 }  // namespace
 
-int daysInMonth(SessionState& s) {
-    Date d = s.clock.date();
+int daysInMonth(Clock& clock) {
+    Date d = clock.date();
     return DaysInMonthOf(d.year, d.month);
 }
 
@@ -90,23 +90,23 @@ void ShowEndOfDayNotice(SessionState& s) {
     SetColour(s, kClearScreen, kBlack);
     PrintAt(s, "", kHomeAt, kKeepColour, kKeepColour, 0);
     ShowMessage(s, kMsgEndOfDay, false);
-    if (s.player.extraDaysToday >= s.extraDaysPerDay)
+    if (s.player.record.extraDaysToday >= s.door.extraDaysPerDay)
         PrintAt(s, "And Used All Extra Days", kAllExtraDaysUsedAt, kCyan, kBlack, 0);
     else
         PrintAt(s, "And Have No Extra Days To Play", kNoExtraDaysAt, kCyan, kBlack, 0);
     Pause(s, 5, true);
-    s.exitReason = 2;
+    s.ending.exitReason = 2;
     EndSession(s);
 }
 
 void ShowCalendar(SessionState& s, bool playAhead) {
     ShowMessage(s, kMsgCalendar, true);
-    s.atTable = false;
+    s.table.atTable = false;
     DrawCalendar(s, playAhead);
 }
 
 void DrawCalendar(SessionState& s, bool playAhead) {
-    const Date today = s.clock.date();
+    const Date today = s.platform.clock.date();
     const int lastDay = DaysInMonthOf(today.year, today.month);
     const int firstColumn = kSundayColumn + kDayStep * WeekdayOfFirst(today.year, today.month);
 
@@ -120,7 +120,7 @@ void DrawCalendar(SessionState& s, bool playAhead) {
         PrintAt(s, name.substr(i, 1), top + 1 + static_cast<int>(i), kMonthNameColumn, kWhite, kBlack, 0);
 
     // Extra days allowed per day, two digits over the legend's "##".
-    int allowed = s.extraDaysPerDay;
+    int allowed = s.door.extraDaysPerDay;
     std::string count = allowed >= 0 && allowed < 10 ? "0" + std::to_string(allowed)
                         : allowed >= 0 && allowed <= 99 ? std::to_string(allowed)
                         : allowed < 0 && allowed > -10 ? std::to_string(allowed)
@@ -129,8 +129,8 @@ void DrawCalendar(SessionState& s, bool playAhead) {
 
     int row = kFirstWeekRow, col = firstColumn;
     for (int d = 1; d <= lastDay; ++d) {
-        char mark = s.player.dayMarks[static_cast<size_t>(d - 1)];
-        if (!playAhead && d > s.todayDay) mark = 'U';
+        char mark = s.player.record.dayMarks[static_cast<size_t>(d - 1)];
+        if (!playAhead && d > s.player.todayDay) mark = 'U';
         if (static_cast<unsigned char>(mark) < 32 || mark == 127) mark = '?';  // no control bytes on the line
         int markColour = mark == 'X' ? 12 : mark == 'U' ? 3 : 14;
         // The sixth week row has a single cell, under Sunday; a day that falls further right
@@ -138,7 +138,7 @@ void DrawCalendar(SessionState& s, bool playAhead) {
         // first week row, which stays empty in such a month.
         int showRow = row == kSixthWeekRow && col > kSundayColumn ? kFirstWeekRow : row;
         std::string number = d < 10 ? " " + std::to_string(d) : std::to_string(d);
-        PrintAt(s, number, showRow, col, d == s.todayDay ? 7 : 15, kBlack, 0);
+        PrintAt(s, number, showRow, col, d == s.player.todayDay ? 7 : 15, kBlack, 0);
         PrintHere(s, std::string(" ") + mark, markColour, kKeepColour);
         col += kDayStep;
         if (col > kSaturdayColumn) {

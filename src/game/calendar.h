@@ -6,7 +6,7 @@
 namespace quill {
 
 // Days in the current month.
-int daysInMonth(SessionState& s);
+int daysInMonth(Clock& clock);
 [[noreturn]] void ShowEndOfDayNotice(SessionState& s);
 void ShowCalendar(SessionState& s, bool playAhead);
 // The calendar below its heading (rows 4 to 19): frame, legend, month name and day marks.

@@ -24,11 +24,11 @@ TEST(DaysInMonth, LengthsAndLeapYears) {
 
     TestSession t;
     t.clock.set(2024, 2, 28, 23 * 3600.0);
-    EXPECT_EQ(daysInMonth(t.s), 29);
+    EXPECT_EQ(daysInMonth(t.s.platform.clock), 29);
     t.clock.advance(2 * 3600.0);  // past midnight into 29 February
-    EXPECT_EQ(daysInMonth(t.s), 29);
+    EXPECT_EQ(daysInMonth(t.s.platform.clock), 29);
     t.clock.advance(86400.0);  // 1 March
-    EXPECT_EQ(daysInMonth(t.s), 31);
+    EXPECT_EQ(daysInMonth(t.s.platform.clock), 31);
 }
 
 TEST(WeekdayOfFirst, CountsFromTheFirstSundayOf1899) {
@@ -46,7 +46,7 @@ protected:
     void draw(int year, int month, int day, const std::string& marks, bool playAhead) {
         t.clock.set(year, month, day, 10 * 3600.0);
         RunMonthMaintenance(t.s);
-        t.s.player.dayMarks = marks + std::string(31 - marks.size(), 'O');
+        t.s.player.record.dayMarks = marks + std::string(31 - marks.size(), 'O');
         DrawCalendar(t.s, playAhead);
     }
     std::string text(int row, int col, int len) const {
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(Calendar, FrameAndLegend) {
-    t.s.extraDaysPerDay = 3;
+    t.s.door.extraDaysPerDay = 3;
     draw(2026, 3, 10, "", true);
     EXPECT_EQ(text(4, 21, 39), "Sun   Mon   Tue   Wed   Thu   Fri   Sat");
     EXPECT_EQ(fg(4, 21), 15);
@@ -189,7 +189,7 @@ TEST_F(Calendar, AllowanceIsTwoCharacters) {
     };
     const Case cases[] = {{0, "00"}, {7, "07"}, {12, "12"}, {99, "99"}, {150, "99"}, {-1, "-1"}};
     for (const auto& c : cases) {
-        t.s.extraDaysPerDay = c.allowed;
+        t.s.door.extraDaysPerDay = c.allowed;
         draw(2026, 3, 1, "", true);
         EXPECT_EQ(text(17, 26, 10), std::string("  ") + c.shown + " Make-");
     }
@@ -207,7 +207,7 @@ protected:
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.clock.set(2026, 3, 10, 15 * 3600.0);
         RunMonthMaintenance(t.s);
-        t.s.playerRecordNumber = 1;  // the caller's record is known, but this ending never saves it
+        t.s.player.recordNumber = 1;  // the caller's record is known, but this ending never saves it
     }
     testing::TestSession t;
 };
@@ -225,11 +225,11 @@ TEST_F(EndOfDayNotice, SaysWhyAndEndsWithoutSaving) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         t.line.sent.clear();
-        t.s.extraDaysPerDay = c.allowed;
-        t.s.player.extraDaysToday = c.taken;
+        t.s.door.extraDaysPerDay = c.allowed;
+        t.s.player.record.extraDaysToday = c.taken;
         double before = t.clock.waited;
         EXPECT_EQ(t.runToExit([&] { ShowEndOfDayNotice(t.s); }), 0);
-        EXPECT_EQ(t.s.exitReason, 2);
+        EXPECT_EQ(t.s.ending.exitReason, 2);
         const std::string& sent = t.line.sent;
         size_t notice = sent.find("You Have Played All Of Today's Hands");
         size_t reason = sent.find(std::string("\x1b[0;36m\x1b[40m") + c.line);  // cyan on black
@@ -248,7 +248,7 @@ TEST_F(EndOfDayNotice, AKeyCutsTheWaitShort) {
     t.keyboard.pressAt(t.clock.absolute() + 1.5, "x");
     EXPECT_EQ(t.runToExit([&] { ShowEndOfDayNotice(t.s); }), 0);
     EXPECT_NEAR(t.clock.waited, 1.5, 0.3);
-    EXPECT_EQ(t.s.exitReason, 2);
+    EXPECT_EQ(t.s.ending.exitReason, 2);
 }
 
 TEST(CalendarScreen, HeadingOnAClearedScreen) {
@@ -256,11 +256,11 @@ TEST(CalendarScreen, HeadingOnAClearedScreen) {
     t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     t.clock.set(2026, 3, 10, 15 * 3600.0);
     RunMonthMaintenance(t.s);
-    t.s.atTable = true;
-    t.s.player.dayMarks[0] = 'X';
+    t.s.table.atTable = true;
+    t.s.player.record.dayMarks[0] = 'X';
     PrintAt(t.s, "left over from the table", 21, 1, 7, 0, 0);
     ShowCalendar(t.s, false);
-    EXPECT_FALSE(t.s.atTable);
+    EXPECT_FALSE(t.s.table.atTable);
     EXPECT_NE(t.row(1).find("Quillon Draw Play Calendar"), std::string::npos);
     EXPECT_EQ(t.row(21), std::string(80, ' '));
     EXPECT_EQ(Cp437ToUtf8(t.row(19).substr(14, 1)), "╚");

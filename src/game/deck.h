@@ -4,7 +4,7 @@
 namespace quill {
 
 void BuildAndShuffleDeck(SessionState& s);
-void TakeHand(SessionState& s);
-void RecolourRedSuits(SessionState& s, int colour);
+void TakeHand(TablePart& table);
+void RecolourRedSuits(TablePart& table, int colour);
 
 }  // namespace quill

@@ -33,15 +33,15 @@ void ExpectCard(const Card& got, const Card& want, int p) {
 TEST(DeckShuffle, BuildsInSuitOrderAndExchangesDrawnPositions) {
     for (int mode : {1, 2}) {
         TestSession t;
-        t.s.displayMode = static_cast<int16_t>(mode);
+        t.s.screen.displayMode = static_cast<int16_t>(mode);
         // Every exchange draws x = 1 and y = 2; 175 of them leave the first two cards exchanged.
         t.random = ScriptedRandom({0.0, 1.5 / 57});
         BuildAndShuffleDeck(t.s);
         EXPECT_EQ(t.random.draws, 350u);
         const int red = mode == 2 ? 0 : 4;
-        ExpectCard(t.s.deck[1], Built(2, red), 1);
-        ExpectCard(t.s.deck[2], Built(1, red), 2);
-        for (int p = 3; p <= 57; ++p) ExpectCard(t.s.deck[p], Built(p, red), p);
+        ExpectCard(t.s.table.deck[1], Built(2, red), 1);
+        ExpectCard(t.s.table.deck[2], Built(1, red), 2);
+        for (int p = 3; p <= 57; ++p) ExpectCard(t.s.table.deck[p], Built(p, red), p);
     }
 }
 
@@ -51,9 +51,9 @@ TEST(DeckShuffle, EqualDrawsAreRedrawnBothWithoutAnExchange) {
     t.random = ScriptedRandom({0.0, 0.0, 0.0, 0.5});
     BuildAndShuffleDeck(t.s);
     EXPECT_EQ(t.random.draws, 700u);
-    ExpectCard(t.s.deck[1], Built(29, 4), 1);  // three of clubs
-    ExpectCard(t.s.deck[29], Built(1, 4), 29);
-    ExpectCard(t.s.deck[2], Built(2, 4), 2);
+    ExpectCard(t.s.table.deck[1], Built(29, 4), 1);  // three of clubs
+    ExpectCard(t.s.table.deck[29], Built(1, 4), 29);
+    ExpectCard(t.s.table.deck[2], Built(2, 4), 2);
 }
 
 TEST(DeckShuffle, UsesTheLastPositionAndKeepsEveryCard) {
@@ -61,9 +61,9 @@ TEST(DeckShuffle, UsesTheLastPositionAndKeepsEveryCard) {
     // The largest draw below 1 reaches position 57 (a joker) and exchanges it with position 1.
     t.random = ScriptedRandom({0.9999999, 0.0});
     BuildAndShuffleDeck(t.s);
-    EXPECT_EQ(t.s.deck[1].rank, 0);
-    EXPECT_EQ(t.s.deck[57].rank, 14);
-    EXPECT_EQ(t.s.deck[57].suit, 3);
+    EXPECT_EQ(t.s.table.deck[1].rank, 0);
+    EXPECT_EQ(t.s.table.deck[57].rank, 14);
+    EXPECT_EQ(t.s.table.deck[57].suit, 3);
 
     Xoshiro256 rng;
     rng.seed(20260305);
@@ -71,7 +71,7 @@ TEST(DeckShuffle, UsesTheLastPositionAndKeepsEveryCard) {
     SessionState s{u.console, u.keyboard, u.line, u.clock, u.files, rng};
     BuildAndShuffleDeck(s);
     std::map<std::pair<int, int>, int> seen;
-    for (int p = 1; p <= 57; ++p) ++seen[{s.deck[p].suit, s.deck[p].rank}];
+    for (int p = 1; p <= 57; ++p) ++seen[{s.table.deck[p].suit, s.table.deck[p].rank}];
     EXPECT_EQ(seen.size(), 53u);
     EXPECT_EQ((seen[{0, 0}]), 5);
 }
@@ -87,10 +87,10 @@ TEST(DeckShuffle, AboutThirtyEightHandsInAHundredHoldAJoker) {
     for (int d = 0; d < deals; ++d) {
         BuildAndShuffleDeck(s);
         bool joker = false;
-        for (int p = 1; p <= 5; ++p) joker = joker || s.deck[p].rank == 0;
+        for (int p = 1; p <= 5; ++p) joker = joker || s.table.deck[p].rank == 0;
         withJoker += joker;
         for (int p = 1; p <= 57; ++p)
-            if (s.deck[p].rank == 0) ++byPosition[p];
+            if (s.table.deck[p].rank == 0) ++byPosition[p];
     }
     // 1 - C(52,5) / C(57,5) = 0.379
     EXPECT_NEAR(static_cast<double>(withJoker) / deals, 0.379, 0.015);
@@ -104,7 +104,7 @@ struct Dealt {
 
 void Deal(TestSession& t, std::initializer_list<Dealt> cards) {
     int p = 1;
-    for (const Dealt& c : cards) t.s.deck[p++] = Card{c.suit, c.rank, 0};
+    for (const Dealt& c : cards) t.s.table.deck[p++] = Card{c.suit, c.rank, 0};
 }
 
 TEST(DeckTakeHand, SortsHighestFirstKeepingDealtOrderOfEqualRanks) {
@@ -122,34 +122,34 @@ TEST(DeckTakeHand, SortsHighestFirstKeepingDealtOrderOfEqualRanks) {
     for (const Case& c : cases) {
         TestSession t;
         Deal(t, c.dealt);
-        TakeHand(t.s);
+        TakeHand(t.s.table);
         for (int k = 1; k <= 5; ++k) {
-            EXPECT_EQ(t.s.hand[k].rank, c.ranks[k - 1]) << "entry " << k;
-            EXPECT_EQ(t.s.hand[k].position, c.positions[k - 1]) << "entry " << k;
+            EXPECT_EQ(t.s.table.hand[k].rank, c.ranks[k - 1]) << "entry " << k;
+            EXPECT_EQ(t.s.table.hand[k].position, c.positions[k - 1]) << "entry " << k;
         }
     }
 }
 
 TEST(DeckColours, RecolourTurnsRedSuitsOfTheFirst52PositionsOnly) {
     TestSession t;
-    t.s.displayMode = 2;
+    t.s.screen.displayMode = 2;
     t.random = ScriptedRandom({0.0, 1.5 / 57});
     BuildAndShuffleDeck(t.s);
-    for (int p = 1; p <= 57; ++p) EXPECT_EQ(t.s.deck[p].colour, p > 52 ? 4 : 0) << p;
+    for (int p = 1; p <= 57; ++p) EXPECT_EQ(t.s.table.deck[p].colour, p > 52 ? 4 : 0) << p;
     // A heart that a shuffle left among the last five positions is not dealt and keeps its colour.
-    std::swap(t.s.deck[5], t.s.deck[55]);
+    std::swap(t.s.table.deck[5], t.s.table.deck[55]);
 
-    RecolourRedSuits(t.s, 4);
+    RecolourRedSuits(t.s.table, 4);
     for (int p = 1; p <= 57; ++p) {
-        const Card& c = t.s.deck[p];
+        const Card& c = t.s.table.deck[p];
         bool redSuit = c.suit == 3 || c.suit == 4;
         EXPECT_EQ(c.colour, c.rank == 0 ? 4 : (redSuit && p <= 52 ? 4 : 0)) << p;
     }
-    EXPECT_EQ(t.s.deck[55].suit, 3);
-    EXPECT_EQ(t.s.deck[55].colour, 0);
+    EXPECT_EQ(t.s.table.deck[55].suit, 3);
+    EXPECT_EQ(t.s.table.deck[55].colour, 0);
 
-    RecolourRedSuits(t.s, 0);
-    for (int p = 1; p <= 52; ++p) EXPECT_EQ(t.s.deck[p].colour, t.s.deck[p].rank == 0 ? 4 : 0) << p;
+    RecolourRedSuits(t.s.table, 0);
+    for (int p = 1; p <= 52; ++p) EXPECT_EQ(t.s.table.deck[p].colour, t.s.table.deck[p].rank == 0 ? 4 : 0) << p;
 }
 
 }  // namespace

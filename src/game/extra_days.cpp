@@ -40,7 +40,7 @@ bool AskForExtraDay(SessionState& s, bool makeUp) {
     PrintHere(s, "]o", kWhite, kKeepColour);
     for (;;) {
         ReadKey(s, kFilterAny);
-        const std::string& key = s.lastInput;
+        const std::string& key = s.screen.lastInput;
         if (key.size() != 1) continue;
         const char k = UpperCase(key)[0];
         if (k == 'Y') return true;
@@ -49,27 +49,27 @@ bool AskForExtraDay(SessionState& s, bool makeUp) {
 }
 
 // True when day d may be taken: within the allowed range and still open.
-bool DayMayBeTaken(const SessionState& s, int d, int highest) {
+bool DayMayBeTaken(const PlayerPart& player, int d, int highest) {
     if (d < 1 || d > highest) return false;
     const auto index = static_cast<size_t>(d - 1);
-    return index < s.player.dayMarks.size() && s.player.dayMarks[index] == 'O';
+    return index < player.record.dayMarks.size() && player.record.dayMarks[index] == 'O';
 }
 
 void TakeDay(SessionState& s, int d) {
-    PlayerRecord& p = s.player;
+    PlayerRecord& p = s.player.record;
     p.dayMarks[static_cast<size_t>(d - 1)] = 'X';
-    s.playDay = static_cast<int16_t>(d);
-    if (d < s.todayDay)
-        --s.missedDayCount;
+    s.player.playDay = static_cast<int16_t>(d);
+    if (d < s.player.todayDay)
+        --s.player.missedDayCount;
     else
-        --s.aheadDayCount;
+        --s.player.aheadDayCount;
     ++p.extraDaysToday;
     CountDayPlayed(p);
     p.handsPlayed = 0;
-    p.handsLeft = s.handsPerDay;
+    p.handsLeft = s.door.handsPerDay;
     SavePlayer(s);
     ShowMessage(s, kMsgTable, true);
-    s.templateShown = true;
+    s.table.templateShown = true;
 }
 
 }  // namespace
@@ -78,17 +78,17 @@ ExtraDayOutcome OfferExtraDay(SessionState& s) {
     SavePlayer(s);
 
     // A count that is not above 0 means none left (a hand-edited record could push one below 0).
-    const bool missedLeft = s.missedDayCount > 0;
-    const bool aheadOpen = s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay;
+    const bool missedLeft = s.player.missedDayCount > 0;
+    const bool aheadOpen = s.player.aheadDayCount > 0 && s.player.todayDay >= s.door.playAheadStartDay;
     if (!missedLeft && !aheadOpen) return ExtraDayOutcome::EndOfPlay;
-    if (s.player.extraDaysToday >= s.extraDaysPerDay) return ExtraDayOutcome::EndOfPlay;
+    if (s.player.record.extraDaysToday >= s.door.extraDaysPerDay) return ExtraDayOutcome::EndOfPlay;
 
     // Missed days are always made up before any day ahead is offered.
     const bool makeUp = missedLeft;
     ShowCalendar(s, !makeUp);
     if (!AskForExtraDay(s, makeUp)) {
-        if (s.enteredAfterPlaying) {
-            s.exitReason = kExitAlreadyPlayed;
+        if (s.table.enteredAfterPlaying) {
+            s.ending.exitReason = kExitAlreadyPlayed;
             EndSession(s);
         }
         return ExtraDayOutcome::EndOfPlay;
@@ -98,12 +98,12 @@ ExtraDayOutcome OfferExtraDay(SessionState& s) {
     PrintAt(s, makeUp ? "Make-Up Day. " : "Play Ahead Day.", kDayKindAt, kLightRed, kBlack, 0);
     PrintAt(s, "Enter Day Number:", kDayNumberPromptAt, kLightRed, kKeepColour, 0);
 
-    const int highest = makeUp ? s.todayDay : daysInMonth(s);
+    const int highest = makeUp ? s.player.todayDay : daysInMonth(s.platform.clock);
     for (;;) {
         InputField(s, "", kDayNumberAt.row, kDayNumberAt.col, 15, 0, 2, kFilterDigits, 1);
-        const int d = ReadNumber(s.lastInput);
+        const int d = ReadNumber(s.screen.lastInput);
         if (d < 1) return ExtraDayOutcome::EndOfPlay;
-        if (DayMayBeTaken(s, d, highest)) {
+        if (DayMayBeTaken(s.player, d, highest)) {
             TakeDay(s, d);
             return ExtraDayOutcome::PlayDay;
         }

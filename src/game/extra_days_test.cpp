@@ -26,12 +26,12 @@ struct OfferSession {
         // Shuffle draws that exchange two different cards, so dealing at the table can finish.
         t.random = testing::ScriptedRandom({2.5 / 57, 19.5 / 57});
         t.startPlay();
-        t.s.handsPerDay = 10;
-        t.s.extraDaysPerDay = 2;
-        t.s.playAheadStartDay = 20;
+        t.s.door.handsPerDay = 10;
+        t.s.door.extraDaysPerDay = 2;
+        t.s.door.playAheadStartDay = 20;
         RunMonthMaintenance(t.s);
         FindOrCreatePlayer(t.s);
-        PlayerRecord& p = t.s.player;
+        PlayerRecord& p = t.s.player.record;
         p.dayMarks = std::string(31, 'X');
         int16_t missed = 0, ahead = 0;
         for (int d : openDays) {
@@ -39,8 +39,8 @@ struct OfferSession {
             if (d < day) ++missed;
             else ++ahead;
         }
-        t.s.missedDayCount = missed;
-        t.s.aheadDayCount = ahead;
+        t.s.player.missedDayCount = missed;
+        t.s.player.aheadDayCount = ahead;
         p.handsLeft = 0;
         p.handsPlayed = 10;
         p.daysPlayed = 5;
@@ -91,19 +91,19 @@ TEST(ExtraDays, TakesAnAllowedOpenDay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OfferSession o(c.year, c.month, c.day, c.open);
-        o.t.s.playAheadStartDay = static_cast<int16_t>(c.playAheadStartDay);
-        const int16_t missedBefore = o.t.s.missedDayCount, aheadBefore = o.t.s.aheadDayCount;
+        o.t.s.door.playAheadStartDay = static_cast<int16_t>(c.playAheadStartDay);
+        const int16_t missedBefore = o.t.s.player.missedDayCount, aheadBefore = o.t.s.player.aheadDayCount;
 
         // A stray key and a lower-case answer before the day numbers.
         std::string keys = std::string("xy") + c.entries + std::to_string(c.taken) + "\r" + kLeaveTable;
         EXPECT_EQ(o.offer(keys), 0);
-        EXPECT_EQ(o.t.s.exitReason, kExitNormal);
+        EXPECT_EQ(o.t.s.ending.exitReason, kExitNormal);
 
         // The table was entered: it used up the template flag and dealt a hand.
-        EXPECT_FALSE(o.t.s.templateShown);
-        EXPECT_EQ(o.t.s.playDay, c.taken);
-        EXPECT_EQ(o.t.s.missedDayCount, missedBefore - (c.makeUp ? 1 : 0));
-        EXPECT_EQ(o.t.s.aheadDayCount, aheadBefore - (c.makeUp ? 0 : 1));
+        EXPECT_FALSE(o.t.s.table.templateShown);
+        EXPECT_EQ(o.t.s.player.playDay, c.taken);
+        EXPECT_EQ(o.t.s.player.missedDayCount, missedBefore - (c.makeUp ? 1 : 0));
+        EXPECT_EQ(o.t.s.player.aheadDayCount, aheadBefore - (c.makeUp ? 0 : 1));
 
         PlayerRecord p = o.saved();
         std::string expectedMarks(31, 'X');
@@ -131,12 +131,12 @@ TEST(ExtraDays, TakesAnAllowedOpenDay) {
 TEST(ExtraDays, TakenDaysCountTowardsTheDailyLimit) {
     // One extra day already taken today: the limit of two still allows a second.
     OfferSession o(2026, 3, 12, {3, 5, 7});
-    o.t.s.player.extraDaysToday = 1;
+    o.t.s.player.record.extraDaysToday = 1;
     EXPECT_EQ(o.offer(std::string("Y5\r") + kLeaveTable), 0);
     PlayerRecord p = o.saved();
     EXPECT_EQ(p.extraDaysToday, 2);
     EXPECT_EQ(p.dayMarks[4], 'X');
-    EXPECT_EQ(o.t.s.missedDayCount, 2);
+    EXPECT_EQ(o.t.s.player.missedDayCount, 2);
 }
 
 // Days played count up to 32767 and stop there, whichever way the day was started.
@@ -144,7 +144,7 @@ TEST(ExtraDays, DaysPlayedStopAtTheTopOfTheirRange) {
     for (int16_t before : {int16_t{32766}, int16_t{32767}}) {
         SCOPED_TRACE(before);
         OfferSession o(2026, 3, 12, {3});
-        o.t.s.player.daysPlayed = before;
+        o.t.s.player.record.daysPlayed = before;
         EXPECT_EQ(o.offer(std::string("Y3\r") + kLeaveTable), 0);
         EXPECT_EQ(o.saved().daysPlayed, 32767);
     }
@@ -171,14 +171,14 @@ TEST(ExtraDays, EndsThePlayWithoutADay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OfferSession o(2026, 3, 12, c.open);
-        o.t.s.player.extraDaysToday = static_cast<int16_t>(c.extraDaysToday);
-        o.t.s.playAheadStartDay = static_cast<int16_t>(c.playAheadStartDay);
+        o.t.s.player.record.extraDaysToday = static_cast<int16_t>(c.extraDaysToday);
+        o.t.s.door.playAheadStartDay = static_cast<int16_t>(c.playAheadStartDay);
         // Were the offer made, a "N" would end the session at once with reason 2 here.
-        o.t.s.enteredAfterPlaying = c.keys[0] == 'N';
-        const std::string marksBefore = o.t.s.player.dayMarks;
+        o.t.s.table.enteredAfterPlaying = c.keys[0] == 'N';
+        const std::string marksBefore = o.t.s.player.record.dayMarks;
 
         EXPECT_EQ(o.offer(c.keys), 0);
-        EXPECT_EQ(o.t.s.exitReason, kExitNormal);
+        EXPECT_EQ(o.t.s.ending.exitReason, kExitNormal);
         EXPECT_EQ(o.sent().find("Sun   Mon") != std::string::npos, c.calendar);
         EXPECT_EQ(o.sent().find("Make-Up Missed Days?") != std::string::npos, c.calendar);
 
@@ -204,9 +204,9 @@ TEST(ExtraDays, DecliningEndsAccordingToWhereTheOfferCameFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OfferSession o(2026, 3, 12, {3});
-        o.t.s.enteredAfterPlaying = c.enteredAfterPlaying;
+        o.t.s.table.enteredAfterPlaying = c.enteredAfterPlaying;
         EXPECT_EQ(o.offer(c.keys), 0);
-        EXPECT_EQ(o.t.s.exitReason, c.reason);
+        EXPECT_EQ(o.t.s.ending.exitReason, c.reason);
         EXPECT_EQ(o.t.line.sent.find("Enter Day Number:"), std::string::npos);
         PlayerRecord p = o.saved();  // the record was saved when the offer began
         EXPECT_EQ(p.dayMarks[2], 'O');

@@ -150,11 +150,11 @@ HandName NameOf(const Hand& hand, int16_t handScore) {
     return {high + " High", 0};
 }
 
-int16_t ScoreHand(const SessionState& s) { return Evaluate(s.deck, s.hand); }
+int16_t ScoreHand(const TablePart& table) { return Evaluate(table.deck, table.hand); }
 
 std::string NameHand(SessionState& s, int16_t handScore) {
-    HandName n = NameOf(s.hand, handScore);
-    s.handRank = n.rank;
+    HandName n = NameOf(s.table.hand, handScore);
+    s.table.handRank = n.rank;
     return n.text;
 }
 
@@ -163,9 +163,9 @@ Currency PayoutFor(int16_t handRank, Currency bet) {
     return bet * kMultiple[static_cast<size_t>(handRank)];
 }
 
-Currency Payout(SessionState& s, int16_t handRank, Currency bet) {
+Currency Payout(PlayerPart& player, int16_t handRank, Currency bet) {
     // The bankruptcy hand empties the bankroll before it pays nothing.
-    if (handRank == kBankruptcyClass) s.player.monthlyScore = Currency{};
+    if (handRank == kBankruptcyClass) player.record.monthlyScore = Currency{};
     return PayoutFor(handRank, bet);
 }
 

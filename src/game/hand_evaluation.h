@@ -24,8 +24,8 @@ Currency PayoutFor(int16_t handRank, Currency bet);
 
 // The same over the session: the caller's hand, handRank set, and the bankruptcy hand emptying
 // the caller's money.
-int16_t ScoreHand(const SessionState& s);
+int16_t ScoreHand(const TablePart& table);
 std::string NameHand(SessionState& s, int16_t handScore);
-Currency Payout(SessionState& s, int16_t handRank, Currency bet);
+Currency Payout(PlayerPart& player, int16_t handRank, Currency bet);
 
 }  // namespace quill

@@ -33,7 +33,12 @@ const Dealt JK{0, X};
 
 const std::vector<Case> kCases = {
     {"royal straight flush", {{14, H}, {13, H}, {12, H}, {11, H}, {10, H}}, 20000, "Ace High Straight Flush", 1, 5000},
-    {"low straight flush dealt unsorted", {{3, S}, {5, S}, {2, S}, {6, S}, {4, S}}, 20000, "Six High Straight Flush", 1, 5000},
+    {"low straight flush dealt unsorted",
+     {{3, S}, {5, S}, {2, S}, {6, S}, {4, S}},
+     20000,
+     "Six High Straight Flush",
+     1,
+     5000},
     {"ace-low straight", {{5, H}, {14, C}, {3, D}, {4, S}, {2, H}}, 16000, "Ace High Straight", 5, 150},
     {"broad straight", {{10, H}, {14, C}, {12, D}, {11, S}, {13, H}}, 16000, "Ace High Straight", 5, 150},
     {"joker does not complete a straight", {{14, H}, {13, C}, {12, D}, {11, S}, JK}, 14, "Ace High", 0, 0},
@@ -68,8 +73,8 @@ const std::vector<Case> kCases = {
 
 void DealAndTake(TestSession& t, const std::vector<Dealt>& dealt) {
     int p = 1;
-    for (const Dealt& c : dealt) t.s.deck[p++] = Card{c.suit, c.rank, 0};
-    TakeHand(t.s);
+    for (const Dealt& c : dealt) t.s.table.deck[p++] = Card{c.suit, c.rank, 0};
+    TakeHand(t.s.table);
 }
 
 TEST(HandEvaluation, ScoresNamesAndPaysEveryKindOfHand) {
@@ -77,34 +82,34 @@ TEST(HandEvaluation, ScoresNamesAndPaysEveryKindOfHand) {
         SCOPED_TRACE(c.what);
         TestSession t;
         DealAndTake(t, c.dealt);
-        t.s.player.monthlyScore = Currency::fromWhole(777);
-        const int16_t score = ScoreHand(t.s);
+        t.s.player.record.monthlyScore = Currency::fromWhole(777);
+        const int16_t score = ScoreHand(t.s.table);
         EXPECT_EQ(score, c.score);
-        t.s.handRank = -1;
+        t.s.table.handRank = -1;
         EXPECT_EQ(NameHand(t.s, score), c.name);
-        EXPECT_EQ(t.s.handRank, c.handRank);
-        EXPECT_EQ(Payout(t.s, t.s.handRank, Currency::fromWhole(5)), Currency::fromWhole(c.winAtBet5));
-        EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(777));  // only the bankruptcy hand touches money
+        EXPECT_EQ(t.s.table.handRank, c.handRank);
+        EXPECT_EQ(Payout(t.s.player, t.s.table.handRank, Currency::fromWhole(5)), Currency::fromWhole(c.winAtBet5));
+        EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(777));  // only the bankruptcy hand touches money
     }
 }
 
 TEST(HandEvaluation, StraightFlushAtTheTopBetWinsOneHundredThousand) {
     TestSession t;
-    EXPECT_EQ(Payout(t.s, 1, Currency::fromWhole(100)), Currency::fromWhole(100000));
-    EXPECT_EQ(Payout(t.s, 8, Currency::fromWhole(1)), Currency::fromWhole(2));
-    EXPECT_EQ(Payout(t.s, 0, Currency::fromWhole(100)), Currency{});
+    EXPECT_EQ(Payout(t.s.player, 1, Currency::fromWhole(100)), Currency::fromWhole(100000));
+    EXPECT_EQ(Payout(t.s.player, 8, Currency::fromWhole(1)), Currency::fromWhole(2));
+    EXPECT_EQ(Payout(t.s.player, 0, Currency::fromWhole(100)), Currency{});
 }
 
 TEST(HandEvaluation, FiveJokersAreTheBankruptcyHand) {
     TestSession t;
     DealAndTake(t, {JK, JK, JK, JK, JK});
-    t.s.player.monthlyScore = Currency::fromWhole(4321);
-    const int16_t score = ScoreHand(t.s);
+    t.s.player.record.monthlyScore = Currency::fromWhole(4321);
+    const int16_t score = ScoreHand(t.s.table);
     EXPECT_EQ(score, 17000);  // all five share suit 0
     EXPECT_EQ(NameHand(t.s, score), "BANKRUPT!");
-    EXPECT_EQ(t.s.handRank, 9);
-    EXPECT_EQ(Payout(t.s, t.s.handRank, Currency::fromWhole(100)), Currency{});
-    EXPECT_EQ(t.s.player.monthlyScore, Currency{});
+    EXPECT_EQ(t.s.table.handRank, 9);
+    EXPECT_EQ(Payout(t.s.player, t.s.table.handRank, Currency::fromWhole(100)), Currency{});
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency{});
 }
 
 TEST(HandEvaluation, PairNamesComeFromTheScoresDigits) {
@@ -123,7 +128,7 @@ TEST(HandEvaluation, PairNamesComeFromTheScoresDigits) {
         TestSession t;
         DealAndTake(t, {{14, H}, {9, D}, {7, C}, {4, S}, {2, D}});
         EXPECT_EQ(NameHand(t.s, c.score), c.name) << c.score;
-        EXPECT_EQ(t.s.handRank, c.handRank) << c.score;
+        EXPECT_EQ(t.s.table.handRank, c.handRank) << c.score;
     }
 }
 

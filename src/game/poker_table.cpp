@@ -50,16 +50,16 @@ constexpr BetLevel kBetLevels[6] = {{0, 0}, {1, 11}, {5, 14}, {10, 17}, {50, 21}
 
 enum class Stage { SetUp, NextHand, HandReady, WaitForKey, Deal };
 
-void SelectLevel(SessionState& s, int level) {
-    s.betLevel = static_cast<int16_t>(level);
-    s.betSize = kBetLevels[level].size;
-    s.betColumn = kBetLevels[level].column;
-    s.bet = Currency::fromWhole(s.betSize);
+void SelectLevel(TablePart& table, int level) {
+    table.betLevel = static_cast<int16_t>(level);
+    table.betSize = kBetLevels[level].size;
+    table.betColumn = kBetLevels[level].column;
+    table.bet = Currency::fromWhole(table.betSize);
 }
 
 // The highest bet level the bankroll covers.
-int HighestAffordableLevel(const SessionState& s) {
-    int64_t money = s.player.monthlyScore.raw;
+int HighestAffordableLevel(const PlayerPart& player) {
+    int64_t money = player.record.monthlyScore.raw;
     int level = 1;
     for (int l = 2; l <= 5; ++l)
         if (money >= Currency::fromWhole(kBetLevels[l].size).raw) level = l;
@@ -67,9 +67,9 @@ int HighestAffordableLevel(const SessionState& s) {
 }
 
 void ChangeBet(SessionState& s, bool raise) {
-    int top = HighestAffordableLevel(s);
+    int top = HighestAffordableLevel(s.player);
     ShowBet(s, false);
-    int level = s.betLevel;
+    int level = s.table.betLevel;
     if (raise) {
         ++level;
         if (level > top) level = (top == 2) ? 2 : 1;
@@ -78,7 +78,7 @@ void ChangeBet(SessionState& s, bool raise) {
         --level;
         if (level < 1 || level > top) level = top;
     }
-    SelectLevel(s, level);
+    SelectLevel(s.table, level);
     ShowBet(s, true);
 }
 
@@ -90,7 +90,7 @@ void RefillBankroll(SessionState& s) {
     PrintAt(s, "You Will Be Given ", kRefillGivenAt, kKeepColour, kKeepColour, 0);
     PrintHere(s, "500 ", kWhite, kKeepColour);
     PrintHere(s, "Today.", kCyan, kKeepColour);
-    s.player.monthlyScore = Currency::fromWhole(500);
+    s.player.record.monthlyScore = Currency::fromWhole(500);
     Pause(s, 3, true);
     ShowBankroll(s);
     ClearMessageArea(s);
@@ -100,10 +100,10 @@ void RefillBankroll(SessionState& s) {
 // been told). When the money is gone it ends the play and does not return.
 bool PrepareNextHand(SessionState& s) {
     BuildAndShuffleDeck(s);
-    const bool solvent = s.player.monthlyScore > Currency{};
-    if (s.player.handsLeft > 0 && solvent) {
-        ++s.player.handsPlayed;
-        --s.player.handsLeft;
+    const bool solvent = s.player.record.monthlyScore > Currency{};
+    if (s.player.record.handsLeft > 0 && solvent) {
+        ++s.player.record.handsPlayed;
+        --s.player.record.handsLeft;
         return true;
     }
     if (solvent) {
@@ -112,7 +112,7 @@ bool PrepareNextHand(SessionState& s) {
         ReadKey(s, kFilterAlnum);
         return false;
     }
-    s.player.handsLeft = 0;
+    s.player.record.handsLeft = 0;
     PrintAt(s, "Game Finished.", kBankruptFinishedAt, kLightRed, kBlack, 0);
     PrintAt(s, " You've Bankrupted!", kBankruptAt, kYellow, kBlack, 0);
     PrintAt(s, " Press Any Key...", kBankruptKeyAt, kLightRed, kBlack, 0);
@@ -122,7 +122,7 @@ bool PrepareNextHand(SessionState& s) {
 
 // Deals, scores and pays the prepared hand; false when the bankroll does not cover the bet.
 bool DealAndSettle(SessionState& s) {
-    if (s.player.monthlyScore < s.bet) {
+    if (s.player.record.monthlyScore < s.table.bet) {
         PrintAt(s, "You don't have enough money", kTooPoorFirstLineAt, kYellow, kBlack, 0);
         PrintAt(s, "to bet this amount. Please", kTooPoorSecondLineAt, kYellow, kBlack, 0);
         PrintAt(s, "select a lower amount.", kTooPoorThirdLineAt, kYellow, kBlack, 0);
@@ -130,23 +130,25 @@ bool DealAndSettle(SessionState& s) {
         ClearMessageArea(s);
         return false;
     }
-    s.player.monthlyScore -= s.bet;
+    s.player.record.monthlyScore -= s.table.bet;
     ShowBankroll(s);
 
     ClearRightEdge(s, kCardsClearFirstRow, kCardsClearLastRow);
     ShowMessage(s, kMsgHandFrame, false);
-    for (int position = 1; position <= 5; ++position) DrawCard(s, position, kCardsRow, kCardsColumn + kCardStep * position);
+    for (int position = 1; position <= 5; ++position)
+        DrawCard(s, position, kCardsRow, kCardsColumn + kCardStep * position);
     ClearRightEdge(s, kLowerClearFirstRow, kLowerClearLastRow);
     ShowMessage(s, kMsgWinBox, false);
 
-    s.handScore = ScoreHand(s);
-    ShowHandName(s, NameHand(s, s.handScore));
+    s.table.handScore = ScoreHand(s.table);
+    ShowHandName(s, NameHand(s, s.table.handScore));
 
-    const Currency win = Payout(s, s.handRank, s.bet);  // the bankruptcy hand empties the bankroll first
-    s.player.monthlyScore = (s.player.monthlyScore + win).keptInRange();
+    const Currency win =
+        Payout(s.player, s.table.handRank, s.table.bet);  // the bankruptcy hand empties the bankroll first
+    s.player.record.monthlyScore = (s.player.record.monthlyScore + win).keptInRange();
     ShowWin(s, win);
     ShowBankroll(s);
-    s.handRank = 0;
+    s.table.handRank = 0;
     return true;
 }
 
@@ -156,19 +158,19 @@ void PlayDay(SessionState& s) {
     for (;;) {
         switch (stage) {
             case Stage::SetUp:
-                if (s.templateShown) s.templateShown = false;
+                if (s.table.templateShown) s.table.templateShown = false;
                 else ShowMessage(s, kMsgTable, true);
                 ShowDateLine(s);
                 ShowDaysPlayed(s);
                 ShowBankroll(s);
-                s.atTable = true;
+                s.table.atTable = true;
                 UpdateTimeLeft(s, true, false);
-                if (!s.redrawOnly) {
-                    SelectLevel(s, 1);
+                if (!s.table.redrawOnly) {
+                    SelectLevel(s.table, 1);
                     ShowFirstBet(s);
                 }
-                if (s.player.monthlyScore <= Currency{}) RefillBankroll(s);
-                stage = s.redrawOnly ? Stage::HandReady : Stage::NextHand;
+                if (s.player.record.monthlyScore <= Currency{}) RefillBankroll(s);
+                stage = s.table.redrawOnly ? Stage::HandReady : Stage::NextHand;
                 break;
 
             case Stage::NextHand:
@@ -178,34 +180,34 @@ void PlayDay(SessionState& s) {
 
             case Stage::HandReady:
                 ShowHandCounter(s);
-                if (s.redrawOnly) {
-                    s.redrawOnly = false;
+                if (s.table.redrawOnly) {
+                    s.table.redrawOnly = false;
                     ShowBet(s, true);
                 }
-                TakeHand(s);
+                TakeHand(s.table);
                 stage = Stage::WaitForKey;
                 break;
 
             case Stage::WaitForKey: {
                 ReadKey(s, kFilterAny);
-                const std::string key = UpperCase(s.lastInput);
+                const std::string key = UpperCase(s.screen.lastInput);
                 if (key == " " || key == "5") {
                     stage = Stage::Deal;
                 } else if (key == "2" || key == "8") {
                     ChangeBet(s, key == "8");
                 } else if (key == "R" || key == "A" || key == "H") {
                     if (key == "A") {
-                        if (s.displayMode == 1) {
-                            s.displayMode = 2;
-                            RecolourRedSuits(s, 0);
+                        if (s.screen.displayMode == 1) {
+                            s.screen.displayMode = 2;
+                            RecolourRedSuits(s.table, 0);
                         } else {
-                            s.displayMode = 1;
-                            RecolourRedSuits(s, 4);
+                            s.screen.displayMode = 1;
+                            RecolourRedSuits(s.table, 4);
                         }
                     } else if (key == "H") {
                         ShowHelp(s, 15);
                     }
-                    s.redrawOnly = true;
+                    s.table.redrawOnly = true;
                     stage = Stage::SetUp;
                 } else if (key == "Q") {
                     QuitPrompt(s);
@@ -237,9 +239,9 @@ void QuitPrompt(SessionState& s) {
     PrintAt(s, "N", kQuitNoKeyAt, kWhite, kBlack, 0);
     for (;;) {
         ReadKey(s, kFilterAlnum);
-        const std::string key = UpperCase(s.lastInput);
+        const std::string key = UpperCase(s.screen.lastInput);
         if (key == "Y") {
-            ++s.player.handsLeft;  // the hand counted when it was prepared is given back
+            ++s.player.record.handsLeft;  // the hand counted when it was prepared is given back
             EndOfPlay(s);
         }
         if (key == "N") break;

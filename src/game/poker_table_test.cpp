@@ -36,14 +36,14 @@ struct TableSession {
         t.makeRemote();
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.startPlay();
-        t.s.handsPerDay = 10;
-        t.s.player.handsLeft = 10;
-        t.s.player.handsPlayed = 0;
-        t.s.player.daysPlayed = 3;
-        t.s.player.monthlyScore = Currency::fromWhole(500);
+        t.s.door.handsPerDay = 10;
+        t.s.player.record.handsLeft = 10;
+        t.s.player.record.handsPlayed = 0;
+        t.s.player.record.daysPlayed = 3;
+        t.s.player.record.monthlyScore = Currency::fromWhole(500);
         t.random = LosingDeck();
     }
-    void setBankroll(int64_t v) { t.s.player.monthlyScore = Currency::fromWhole(v); }
+    void setBankroll(int64_t v) { t.s.player.record.monthlyScore = Currency::fromWhole(v); }
     // Keys the caller sends after a pause has flushed what was typed before it.
     void later(double seconds, const std::string& keys) { t.line.receiveAt(t.clock.absolute() + seconds, keys); }
     int play(const std::string& keys) {
@@ -73,10 +73,10 @@ TEST_F(PokerTable, BetLevelFollowsTheBankroll) {
         TableSession fresh;
         fresh.setBankroll(c.bankroll);
         EXPECT_EQ(fresh.play(std::string(c.keys) + "QYN"), 0);
-        EXPECT_EQ(fresh.t.s.betLevel, c.level);
-        EXPECT_EQ(fresh.t.s.betSize, sizes[c.level]);
-        EXPECT_EQ(fresh.t.s.betColumn, columns[c.level]);
-        EXPECT_EQ(fresh.t.s.bet, Currency::fromWhole(sizes[c.level]));
+        EXPECT_EQ(fresh.t.s.table.betLevel, c.level);
+        EXPECT_EQ(fresh.t.s.table.betSize, sizes[c.level]);
+        EXPECT_EQ(fresh.t.s.table.betColumn, columns[c.level]);
+        EXPECT_EQ(fresh.t.s.table.bet, Currency::fromWhole(sizes[c.level]));
         // The last amount drawn on the bet row is the selected one, highlighted.
         const std::string& out = fresh.sent();
         const size_t at = out.rfind("\x1b[9;");
@@ -84,24 +84,24 @@ TEST_F(PokerTable, BetLevelFollowsTheBankroll) {
         const std::string want = "\x1b[1;31m\x1b[40m\x1b[9;" + std::to_string(columns[c.level] - 1) + "H " +
                                  std::to_string(sizes[c.level]);
         EXPECT_EQ(out.substr(at - 12, want.size()), want);
-        EXPECT_EQ(fresh.t.s.player.monthlyScore, Currency::fromWhole(c.bankroll));  // no deal, nothing taken
+        EXPECT_EQ(fresh.t.s.player.record.monthlyScore, Currency::fromWhole(c.bankroll));  // no deal, nothing taken
     }
 }
 
 TEST_F(PokerTable, DealTakesTheBetAndPaysTheHand) {
     t.random = StraightFlushDeck();
     EXPECT_EQ(play(" QYN"), 0);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(500 - 1 + 1000));
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(500 - 1 + 1000));
     EXPECT_NE(sent().find("\x1b[1;44HAce High Straight Flush"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;52H 1000"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[8;11H          1,499"), std::string::npos);
     // The cards are drawn in the order dealt: two of hearts first.
     EXPECT_NE(sent().find("\x1b[4;41H2\x03   "), std::string::npos);
     EXPECT_NE(sent().find("\x1b[4;47HA\x03   "), std::string::npos);
-    EXPECT_EQ(t.s.handRank, 0);
+    EXPECT_EQ(t.s.table.handRank, 0);
     // Two hands counted (the dealt one and the next one prepared), one given back by the quit.
-    EXPECT_EQ(t.s.player.handsPlayed, 2);
-    EXPECT_EQ(t.s.player.handsLeft, 9);
+    EXPECT_EQ(t.s.player.record.handsPlayed, 2);
+    EXPECT_EQ(t.s.player.record.handsLeft, 9);
 }
 
 // A record holding money near the top of the 64-bit range (a damaged file) is read as the most
@@ -110,10 +110,10 @@ TEST_F(PokerTable, AWinOnTheMostMoneyKeepsTheBankrollThere) {
     PlayerRecord stored;
     stored.monthlyScore = Currency::fromRaw(INT64_MAX - 5000);
     auto bytes = stored.encode();
-    t.s.player.monthlyScore = PlayerRecord::decode(bytes.data()).monthlyScore;
+    t.s.player.record.monthlyScore = PlayerRecord::decode(bytes.data()).monthlyScore;
     t.random = StraightFlushDeck();
     EXPECT_EQ(play(" QYN"), 0);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::kMost);
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::kMost);
     EXPECT_NE(sent().find("\x1b[8;11H999,999,999,999"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;52H 1000"), std::string::npos);
     EXPECT_EQ(sent().find("Bankrupted"), std::string::npos);
@@ -122,7 +122,7 @@ TEST_F(PokerTable, AWinOnTheMostMoneyKeepsTheBankrollThere) {
 
 TEST_F(PokerTable, LosingHandShowsAZeroWin) {
     EXPECT_EQ(play(" QYN"), 0);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(499));
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(499));
     EXPECT_NE(sent().find("\x1b[1;51HAce High"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;50H         "), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;53H 0"), std::string::npos);
@@ -136,19 +136,19 @@ TEST_F(PokerTable, NotEnoughMoneyRefusesTheDealUntilTheBetIsLowered) {
     EXPECT_NE(sent().find("\x1b[20;2HYou don't have enough money"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;2Hto bet this amount. Please"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[22;2Hselect a lower amount."), std::string::npos);
-    EXPECT_EQ(t.s.betLevel, 4);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(30));
-    EXPECT_EQ(t.s.player.handsPlayed, 3);
-    EXPECT_EQ(t.s.player.handsLeft, 8);
+    EXPECT_EQ(t.s.table.betLevel, 4);
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(30));
+    EXPECT_EQ(t.s.player.record.handsPlayed, 3);
+    EXPECT_EQ(t.s.player.record.handsLeft, 8);
 }
 
 TEST_F(PokerTable, LosingTheLastMoneyEndsThePlayAsABankruptcy) {
     setBankroll(1);
     EXPECT_EQ(play(" xN"), 0);
-    EXPECT_EQ(t.s.exitReason, kExitNormal);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency{});
-    EXPECT_EQ(t.s.player.handsLeft, 0);
-    EXPECT_EQ(t.s.player.handsPlayed, 1);
+    EXPECT_EQ(t.s.ending.exitReason, kExitNormal);
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency{});
+    EXPECT_EQ(t.s.player.record.handsLeft, 0);
+    EXPECT_EQ(t.s.player.record.handsPlayed, 1);
     EXPECT_NE(sent().find("\x1b[19;3HGame Finished."), std::string::npos);
     EXPECT_NE(sent().find("\x1b[20;1H You've Bankrupted!"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[21;2H Press Any Key..."), std::string::npos);
@@ -162,33 +162,33 @@ TEST_F(PokerTable, FiveJokersTakeEverything) {
     EXPECT_NE(sent().find("\x1b[1;50HBANKRUPT!"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[4;41H====="), std::string::npos);
     EXPECT_NE(sent().find("\x1b[5;65HJOKER"), std::string::npos);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency{});
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency{});
     EXPECT_NE(sent().find("You've Bankrupted!"), std::string::npos);
 }
 
 TEST_F(PokerTable, LastHandOfTheDayFinishesTheGame) {
-    t.s.player.handsLeft = 1;
-    t.s.player.handsPlayed = 9;
+    t.s.player.record.handsLeft = 1;
+    t.s.player.record.handsPlayed = 9;
     EXPECT_EQ(play(" xN"), 0);
     EXPECT_NE(sent().find("\x1b[19;1HGame Finished. Press Any Key..."), std::string::npos);
     EXPECT_EQ(sent().find("Bankrupted"), std::string::npos);
-    EXPECT_EQ(t.s.player.handsLeft, 0);
-    EXPECT_EQ(t.s.player.handsPlayed, 10);
-    EXPECT_EQ(t.s.exitReason, kExitNormal);
+    EXPECT_EQ(t.s.player.record.handsLeft, 0);
+    EXPECT_EQ(t.s.player.record.handsPlayed, 10);
+    EXPECT_EQ(t.s.ending.exitReason, kExitNormal);
 }
 
 TEST_F(PokerTable, QuittingGivesThePreparedHandBack) {
-    t.s.player.handsPlayed = 6;
-    t.s.player.handsLeft = 4;
+    t.s.player.record.handsPlayed = 6;
+    t.s.player.record.handsLeft = 4;
     EXPECT_EQ(play("QxNQYN"), 0);
     EXPECT_NE(sent().find("\x1b[6;17H07"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[6;23H10"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[23;43HQuit Game [ ]es / [ ]o"), std::string::npos);
     // "N" wipes the question in black on brown.
     EXPECT_NE(sent().find("\x1b[0;30m\x1b[43m\x1b[23;43H" + std::string(22, ' ')), std::string::npos);
-    EXPECT_EQ(t.s.player.handsLeft, 4);
-    EXPECT_EQ(t.s.player.handsPlayed, 7);
-    EXPECT_EQ(t.s.exitReason, kExitNormal);
+    EXPECT_EQ(t.s.player.record.handsLeft, 4);
+    EXPECT_EQ(t.s.player.record.handsPlayed, 7);
+    EXPECT_EQ(t.s.ending.exitReason, kExitNormal);
 }
 
 TEST_F(PokerTable, RedrawAndColourToggleKeepThePreparedHand) {
@@ -196,12 +196,12 @@ TEST_F(PokerTable, RedrawAndColourToggleKeepThePreparedHand) {
     EXPECT_EQ(play("88RA QYN"), 0);
     // One shuffle before the deal, one after it; the redraws shuffled nothing.
     EXPECT_EQ(t.random.draws, 700u);
-    EXPECT_EQ(t.s.displayMode, 2);
+    EXPECT_EQ(t.s.screen.displayMode, 2);
     // The template was shown three times, the counter stayed at hand 1 and level 3 came back highlighted.
     EXPECT_EQ(Count(sent(), "\x1b[6;17H01"), 3u);
     EXPECT_EQ(Count(sent(), "\x1b[6;17H02"), 1u);
-    EXPECT_EQ(t.s.betLevel, 3);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(500 - 10 + 10000));
+    EXPECT_EQ(t.s.table.betLevel, 3);
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(500 - 10 + 10000));
     // Hearts are drawn in black for the monochrome caller.
     EXPECT_NE(sent().find("\x1b[0;30m\x1b[47m\x1b[4;41H2\x03"), std::string::npos);
 }
@@ -231,7 +231,7 @@ TEST(PokerTableHelp, HelpRedrawsTheTableAndKeepsThePreparedHand) {
 
     EXPECT_EQ(LastFaces(helped.sent()), LastFaces(plain.sent()));
     EXPECT_EQ(helped.t.random.draws, plain.t.random.draws);
-    EXPECT_EQ(helped.t.s.player.monthlyScore, plain.t.s.player.monthlyScore);
+    EXPECT_EQ(helped.t.s.player.record.monthlyScore, plain.t.s.player.record.monthlyScore);
 
     // After the help page: the template (with the card backs) again, counter 02, bet 5 highlighted.
     const std::string& out = helped.sent();
@@ -244,7 +244,7 @@ TEST(PokerTableHelp, HelpRedrawsTheTableAndKeepsThePreparedHand) {
     EXPECT_NE(counter, std::string::npos);
     EXPECT_NE(bet, std::string::npos);
     EXPECT_NE(out.find("\x1b[4;41H\xb1\xb1\xb1\xb1\xb1", help), std::string::npos);
-    EXPECT_EQ(helped.t.s.betLevel, 2);
+    EXPECT_EQ(helped.t.s.table.betLevel, 2);
 }
 
 TEST_F(PokerTable, ABankruptCallerIsGivenFiveHundred) {
@@ -256,13 +256,13 @@ TEST_F(PokerTable, ABankruptCallerIsGivenFiveHundred) {
     EXPECT_NE(sent().find("Last Time"), std::string::npos);
     EXPECT_NE(sent().find("\x1b[22;2HYou Will Be Given "), std::string::npos);
     EXPECT_NE(sent().find("500 "), std::string::npos);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(499));
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(499));
 }
 
 TEST_F(PokerTable, TemplateShownByTheOfferIsNotShownAgain) {
-    t.s.templateShown = true;
+    t.s.table.templateShown = true;
     EXPECT_EQ(play("QYN"), 0);
-    EXPECT_FALSE(t.s.templateShown);
+    EXPECT_FALSE(t.s.table.templateShown);
     EXPECT_EQ(sent().find("Winning Hand"), std::string::npos);
 }
 

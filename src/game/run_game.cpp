@@ -50,14 +50,14 @@ constexpr double kNoticeSeconds = 3;
 
 [[noreturn]] void RunGameBody(SessionState& s) {
     // used row, used column, left row, left column, foreground, background
-    s.tableClock = {kClockUsedAt.row, kClockUsedAt.col, kClockLeftAt.row, kClockLeftAt.col, kWhite, kBlack};
+    s.time.tableClock = {kClockUsedAt.row, kClockUsedAt.col, kClockLeftAt.row, kClockLeftAt.col, kWhite, kBlack};
 
     DoorStartup(s);
-    s.doorPhase = 2;
-    s.atTable = false;
+    s.door.doorPhase = 2;
+    s.table.atTable = false;
 
     ReadGameSettings(s);
-    s.random.seed(StartupSeed(s.clock.timeOfDay()));
+    s.platform.random.seed(StartupSeed(s.platform.clock.timeOfDay()));
 
     ShowTitleArt(s);
     RunMonthMaintenance(s);
@@ -69,12 +69,13 @@ constexpr double kNoticeSeconds = 3;
 }  // namespace
 
 void AfterMainMenu(SessionState& s) {
-    if (s.mayPlayToday) PlayTable(s);
+    if (s.player.mayPlayToday) PlayTable(s);
 
-    s.enteredAfterPlaying = true;
-    if (s.player.extraDaysToday >= s.extraDaysPerDay) ShowEndOfDayNotice(s);
-    if (s.missedDayCount > 0) NoticeThenOffer(s, "You've Played Today, But Have Missed Days Available", kMissedDaysNoticeColumn);
-    if (s.aheadDayCount > 0 && s.todayDay >= s.playAheadStartDay)
+    s.table.enteredAfterPlaying = true;
+    if (s.player.record.extraDaysToday >= s.door.extraDaysPerDay) ShowEndOfDayNotice(s);
+    if (s.player.missedDayCount > 0)
+        NoticeThenOffer(s, "You've Played Today, But Have Missed Days Available", kMissedDaysNoticeColumn);
+    if (s.player.aheadDayCount > 0 && s.player.todayDay >= s.door.playAheadStartDay)
         NoticeThenOffer(s, "You've Played Today, But Can Play Days Ahead", kDaysAheadNoticeColumn);
     ShowEndOfDayNotice(s);
 }
@@ -85,7 +86,7 @@ void SaveRecords(SessionState& s) {
 }
 
 void RunGame(SessionState& s) {
-    s.saveRecords = SaveRecords;
+    s.hooks.saveRecords = SaveRecords;
     try {
         RunGameBody(s);
     } catch (const ProgramExit&) {
@@ -98,12 +99,12 @@ void RunGame(SessionState& s) {
 
 void MainMenu(SessionState& s) {
     for (;;) {
-        s.pollAfterOutput = true;
-        s.abortKeys = "1234A";
+        s.screen.pollAfterOutput = true;
+        s.screen.abortKeys = "1234A";
         ShowMessage(s, kMsgMainMenu, true);
-        s.pollAfterOutput = false;
+        s.screen.pollAfterOutput = false;
         // The key that stopped the drawing (or the last one polled) is the first choice.
-        std::string key = UpperCase(s.lastInput);
+        std::string key = UpperCase(s.screen.lastInput);
         for (bool redraw = false; !redraw;) {
             if (key == "1") {
                 ClearScreen(s);
@@ -119,11 +120,11 @@ void MainMenu(SessionState& s) {
                 ConfirmMenuQuit(s);
                 redraw = true;
             } else if (key == "A") {
-                s.displayMode = s.displayMode == 1 ? 2 : 1;
+                s.screen.displayMode = s.screen.displayMode == 1 ? 2 : 1;
                 redraw = true;
             } else {
                 ReadKey(s, kFilterAlnum);
-                key = UpperCase(s.lastInput);
+                key = UpperCase(s.screen.lastInput);
             }
         }
     }
@@ -133,10 +134,10 @@ void ConfirmMenuQuit(SessionState& s) {
     ShowMessage(s, kMsgQuit, false);
     for (;;) {
         ReadKey(s, kFilterAlpha);
-        const std::string key = UpperCase(s.lastInput);
+        const std::string key = UpperCase(s.screen.lastInput);
         if (key == "Y") {
             ClearScreen(s);
-            s.exitReason = kExitQuitBeforePlaying;
+            s.ending.exitReason = kExitQuitBeforePlaying;
             EndSession(s);
         }
         if (key == "N") return;
@@ -144,11 +145,11 @@ void ConfirmMenuQuit(SessionState& s) {
 }
 
 void EndOfPlay(SessionState& s) {
-    s.atTable = false;
+    s.table.atTable = false;
     ShowMessage(s, kMsgScoreOffer, false);
     for (;;) {
         ReadKey(s, kFilterAlnum);
-        const std::string key = UpperCase(s.lastInput);
+        const std::string key = UpperCase(s.screen.lastInput);
         if (key == "Y") {
             ShowScoreCard(s, false);
             break;
@@ -156,7 +157,7 @@ void EndOfPlay(SessionState& s) {
         if (key == "N") break;
     }
     ClearScreen(s);
-    s.exitReason = kExitNormal;
+    s.ending.exitReason = kExitNormal;
     EndSession(s);
 }
 

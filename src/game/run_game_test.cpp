@@ -40,15 +40,15 @@ TEST_F(MainMenuTest, OneStartsThePlay) {
     later("x1");
     MainMenu(t.s);
     EXPECT_EQ(Count(sent(), kPrompt), 1u);
-    EXPECT_FALSE(t.s.pollAfterOutput);
+    EXPECT_FALSE(t.s.screen.pollAfterOutput);
     const std::string clear = "\x1b[2J\x1b[1;1H";
     EXPECT_EQ(sent().substr(sent().size() - clear.size()), clear);
 }
 
 TEST_F(MainMenuTest, TwoTypedWhileDrawingShowsTheScoreCardAtOnce) {
     // The card saves the caller's record first, so the player file shows that it ran.
-    t.s.playerRecordNumber = 1;
-    t.s.player.name = "JOHN SMITH" + std::string(20, ' ');
+    t.s.player.recordNumber = 1;
+    t.s.player.record.name = "JOHN SMITH" + std::string(20, ' ');
     t.line.receive("2");
     later("x");  // leaves the card
     t.line.receiveAt(t.clock.absolute() + 10, "4Y");
@@ -56,14 +56,14 @@ TEST_F(MainMenuTest, TwoTypedWhileDrawingShowsTheScoreCardAtOnce) {
     EXPECT_TRUE(t.dir.exists("QUILL-DR.DAT"));
     // The first drawing stopped before its prompt; only the menu after the card was drawn whole.
     EXPECT_EQ(Count(sent(), kPrompt), 1u);
-    EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+    EXPECT_EQ(t.s.ending.exitReason, kExitQuitBeforePlaying);
 }
 
 TEST_F(MainMenuTest, LowerCaseAWhileDrawingDoesNotStopTheMenu) {
     t.line.receive("a");
     later("4Y");
     EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
-    EXPECT_EQ(t.s.displayMode, 1);
+    EXPECT_EQ(t.s.screen.displayMode, 1);
     EXPECT_EQ(Count(sent(), kPrompt), 1u);
 }
 
@@ -73,15 +73,15 @@ TEST_F(MainMenuTest, FourThenNoShowsTheMenuAgain) {
     EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
     EXPECT_EQ(Count(sent(), kPrompt), 2u);
     EXPECT_EQ(Count(sent(), "and go back?"), 2u);
-    EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+    EXPECT_EQ(t.s.ending.exitReason, kExitQuitBeforePlaying);
 }
 
 TEST_F(MainMenuTest, LeavingFromTheMenuLeavesThePlayerFileAlone) {
-    t.s.playerRecordNumber = 1;
-    t.s.player.name = "JOHN SMITH" + std::string(20, ' ');
+    t.s.player.recordNumber = 1;
+    t.s.player.record.name = "JOHN SMITH" + std::string(20, ' ');
     later("4qY");
     EXPECT_EQ(t.runToExit([&] { MainMenu(t.s); }), 0);
-    EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+    EXPECT_EQ(t.s.ending.exitReason, kExitQuitBeforePlaying);
     EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
     EXPECT_EQ(sent().find("Updating "), std::string::npos);
 }
@@ -95,29 +95,29 @@ TEST_F(MainMenuTest, ATogglesBetweenColourAndMonochrome) {
         fresh.makeRemote();
         fresh.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         fresh.startPlay();
-        fresh.s.displayMode = c.from;
+        fresh.s.screen.displayMode = c.from;
         fresh.line.receive("A");
         fresh.line.receiveAt(fresh.clock.absolute() + 5, "4Y");
         EXPECT_EQ(fresh.runToExit([&] { MainMenu(fresh.s); }), 0);
-        EXPECT_EQ(fresh.s.displayMode, c.to) << c.from;
+        EXPECT_EQ(fresh.s.screen.displayMode, c.to) << c.from;
     }
 }
 
 TEST_F(MainMenuTest, EndOfPlayOffersTheScoreCard) {
-    t.s.atTable = true;
+    t.s.table.atTable = true;
     later("?Yx");  // the card takes the last key before it goes
     EXPECT_EQ(t.runToExit([&] { EndOfPlay(t.s); }), 0);
-    EXPECT_FALSE(t.s.atTable);
+    EXPECT_FALSE(t.s.table.atTable);
     EXPECT_NE(sent().find("See the score card?"), std::string::npos);
     EXPECT_FALSE(t.line.byteReady());
-    EXPECT_EQ(t.s.exitReason, kExitNormal);
+    EXPECT_EQ(t.s.ending.exitReason, kExitNormal);
 }
 
 TEST_F(MainMenuTest, EndOfPlayWithoutTheCard) {
     later("Nx");
     EXPECT_EQ(t.runToExit([&] { EndOfPlay(t.s); }), 0);
     EXPECT_TRUE(t.line.byteReady());  // no card, so its key was never read
-    EXPECT_EQ(t.s.exitReason, kExitNormal);
+    EXPECT_EQ(t.s.ending.exitReason, kExitNormal);
 }
 
 TEST_F(MainMenuTest, ACallerWhoHasPlayedTodayIsOfferedWhatIsLeft) {
@@ -144,21 +144,21 @@ TEST_F(MainMenuTest, ACallerWhoHasPlayedTodayIsOfferedWhatIsLeft) {
         u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         u.clock.set(2026, 3, c.today, 12 * 3600.0);
         u.startPlay();
-        u.s.mayPlayToday = false;
-        u.s.player.extraDaysToday = c.extraTaken;
-        u.s.extraDaysPerDay = c.extraPerDay;
-        u.s.missedDayCount = c.missedDays;
-        u.s.aheadDayCount = c.aheadDays;
-        u.s.todayDay = c.today;
-        u.s.playAheadStartDay = c.aheadFrom;
+        u.s.player.mayPlayToday = false;
+        u.s.player.record.extraDaysToday = c.extraTaken;
+        u.s.door.extraDaysPerDay = c.extraPerDay;
+        u.s.player.missedDayCount = c.missedDays;
+        u.s.player.aheadDayCount = c.aheadDays;
+        u.s.player.todayDay = c.today;
+        u.s.door.playAheadStartDay = c.aheadFrom;
         u.line.receiveAt(u.clock.absolute() + 5, "N");
         EXPECT_EQ(u.runToExit([&] { AfterMainMenu(u.s); }), 0);
-        EXPECT_TRUE(u.s.enteredAfterPlaying);
+        EXPECT_TRUE(u.s.table.enteredAfterPlaying);
         const std::string& out = u.line.sent;
         const bool endOfDay = out.find("Extra Days") != std::string::npos;  // the notice's last line
         EXPECT_EQ(endOfDay, c.notice == nullptr);
         if (endOfDay) {
-            EXPECT_EQ(u.s.exitReason, kExitAlreadyPlayed);
+            EXPECT_EQ(u.s.ending.exitReason, kExitAlreadyPlayed);
         }
         for (const std::string* m : {&missed, &ahead}) {
             const bool shown = out.find(*m) != std::string::npos;
@@ -207,23 +207,23 @@ TEST_F(MainMenuTest, TheNoticeBeforeTheCalendarCanBeRead) {
         u.clock.set(2026, 3, 26, 12 * 3600.0);
         NoticeWatch keys(u, c.notice);
         SessionState s{u.console, keys, u.line, u.clock, u.files, u.random};
-        s.gameDir = u.s.gameDir;
-        s.config = u.s.config;
-        s.callerName = u.s.callerName;
-        s.localMode = true;
-        s.displayMode = 1;
-        s.doorPhase = 2;
-        s.startTime = NowSeconds(s);
-        s.endTime = s.startTime + 3600;
-        s.lastActivity = s.startTime;
-        s.mayPlayToday = false;
-        s.extraDaysPerDay = 1;
-        s.playAheadStartDay = 20;
-        s.todayDay = 26;
-        s.missedDayCount = c.missed;
-        s.aheadDayCount = c.ahead;
+        s.door.gameDir = u.s.door.gameDir;
+        s.door.config = u.s.door.config;
+        s.door.callerName = u.s.door.callerName;
+        s.door.localMode = true;
+        s.screen.displayMode = 1;
+        s.door.doorPhase = 2;
+        s.time.startTime = NowSeconds(s);
+        s.time.endTime = s.time.startTime + 3600;
+        s.screen.lastActivity = s.time.startTime;
+        s.player.mayPlayToday = false;
+        s.door.extraDaysPerDay = 1;
+        s.door.playAheadStartDay = 20;
+        s.player.todayDay = 26;
+        s.player.missedDayCount = c.missed;
+        s.player.aheadDayCount = c.ahead;
         EXPECT_EQ(u.runToExit([&] { AfterMainMenu(s); }), 0);
-        EXPECT_EQ(s.exitReason, kExitAlreadyPlayed);  // the offer was declined
+        EXPECT_EQ(s.ending.exitReason, kExitAlreadyPlayed);  // the offer was declined
         ASSERT_GE(keys.seen, 0) << "the notice was cleared before the caller could read it";
         EXPECT_GE(keys.gone - keys.seen, 3.0);
     }
@@ -237,12 +237,12 @@ TEST_F(MainMenuTest, ExtraDaysTakenYesterdayDoNotCountToday) {
     u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     u.clock.set(2026, 3, 27, 12 * 3600.0);
     u.startPlay();
-    u.s.handsPerDay = 10;
-    u.s.extraDaysPerDay = 2;
-    u.s.playAheadStartDay = 20;
+    u.s.door.handsPerDay = 10;
+    u.s.door.extraDaysPerDay = 2;
+    u.s.door.playAheadStartDay = 20;
     RunMonthMaintenance(u.s);
     PlayerRecord r;
-    r.name = PadText(u.s.callerName, 30);
+    r.name = PadText(u.s.door.callerName, 30);
     r.monthlyScore = Currency::fromWhole(800);
     r.daysPlayed = 27;
     r.handsLeft = 0;
@@ -253,7 +253,7 @@ TEST_F(MainMenuTest, ExtraDaysTakenYesterdayDoNotCountToday) {
     auto b = r.encode();
     u.dir.write("QUILL-DR.DAT", std::string(b.begin(), b.end()));
     FindOrCreatePlayer(u.s);
-    ASSERT_FALSE(u.s.mayPlayToday);
+    ASSERT_FALSE(u.s.player.mayPlayToday);
 
     u.line.receiveAt(u.clock.absolute() + 5, "N");
     EXPECT_EQ(u.runToExit([&] { AfterMainMenu(u.s); }), 0);

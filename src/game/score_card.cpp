@@ -56,23 +56,24 @@ int CentredColumn(size_t length) {
 // The player file's whole records, read in one sequence.
 PlayerRecords ReadStandings(SessionState& s) {
     return WithShareRetry(s, [&] {
-        return PlayerFile::Open(s.files, s.GameFile(".DAT"), PlayerFile::Access::Read, s.multiNode).readAll();
+        return PlayerFile::Open(s.platform.files, s.GameFile(".DAT"), PlayerFile::Access::Read, s.door.multiNode)
+            .readAll();
     });
 }
 
 // The caller's own line shows the record in memory, which holds what was won or lost since the
 // record was last saved; it stands where the next save will write it: in the caller's record, or
 // after every stored one when the file no longer holds it. Returns the number it stands at.
-int PutCallerInPlace(const SessionState& s, const PlayerRecords& records, std::vector<RankedPlayer>& entries) {
-    if (s.playerRecordNumber < 1) return 0;
-    const std::string key = PlayerSearchKey(s.player.name);
-    int number = s.playerRecordNumber;
+int PutCallerInPlace(const PlayerPart& player, const PlayerRecords& records, std::vector<RankedPlayer>& entries) {
+    if (player.recordNumber < 1) return 0;
+    const std::string key = PlayerSearchKey(player.record.name);
+    int number = player.recordNumber;
     if (!records.holds(number) || PlayerSearchKey(records.name(number)) != key) number = records.find(key);
     if (number > 0) {
-        entries[static_cast<size_t>(number - 1)].score = s.player.monthlyScore;
+        entries[static_cast<size_t>(number - 1)].score = player.record.monthlyScore;
         return number;
     }
-    entries.push_back(RankedPlayer{records.last() + 1, s.player.monthlyScore});
+    entries.push_back(RankedPlayer{records.last() + 1, player.record.monthlyScore});
     return records.last() + 1;
 }
 
@@ -90,12 +91,16 @@ void ChampionLine(SessionState& s, int row, const char* title, size_t extra, con
 void DrawHeadings(SessionState& s) {
     PrintAt(s, "- Quillon Draw Score Card -", kTitleAt, kWhite, kKeepColour, 0);
     PrintAt(s, std::string(78, kUpperHalfBlock), kTopBarAt, kGreen, kKeepColour, 0);
-    ChampionLine(s, kAllTimeChampionRow, "All Time Champion ", 27, s.champion.allTimeName, s.champion.allTimeScore);
+    ChampionLine(s, kAllTimeChampionRow, "All Time Champion ", 27, s.player.champion.allTimeName,
+                 s.player.champion.allTimeScore);
     PrintAt(s, std::string(70, kSingleRule), kChampionRuleAt, kGreen, kKeepColour, 0);
-    ChampionLine(s, kLastMonthChampionRow, "Last Months Champion ", 30, s.champion.lastMonthName, s.champion.lastMonthScore);
+    ChampionLine(s, kLastMonthChampionRow, "Last Months Champion ", 30, s.player.champion.lastMonthName,
+                 s.player.champion.lastMonthScore);
     PrintAt(s, std::string(78, kDoubleRule), kHeadingTopRuleAt, kGreen, kKeepColour, 0);
-    PrintAt(s, "Rank     Player's                Total    Last    Days       Times    ", kHeadingFirstLineAt, kCyan, kKeepColour, 0);
-    PrintAt(s, " ##       Name                   Score   Played  Played      Bankrupt ", kHeadingSecondLineAt, kCyan, kKeepColour, 0);
+    PrintAt(s, "Rank     Player's                Total    Last    Days       Times    ", kHeadingFirstLineAt, kCyan,
+            kKeepColour, 0);
+    PrintAt(s, " ##       Name                   Score   Played  Played      Bankrupt ", kHeadingSecondLineAt, kCyan,
+            kKeepColour, 0);
     PrintAt(s, std::string(78, kDoubleRule), kHeadingBottomRuleAt, kGreen, kKeepColour, 0);
     PrintAt(s, std::string(78, kUpperHalfBlock), kBottomBarAt, kGreen, kKeepColour, 0);
 }
@@ -120,7 +125,7 @@ bool NextPage(SessionState& s) {
     PrintAt(s, "C", kPromptRow, kContinueKeyColumn, kLightRed, kKeepColour, 0);
     PrintAt(s, "A", kPromptRow, kAbortKeyColumn, kLightRed, kKeepColour, 0);
     ReadKey(s, kFilterAny);
-    if (s.lastInput == "A" || s.lastInput == "a") return false;
+    if (s.screen.lastInput == "A" || s.screen.lastInput == "a") return false;
     PrintAt(s, kErase, kPromptRow, kPromptColumn, kKeepColour, kKeepColour, 0);
     ClearToLineEnd(s, kFirstListRow, 1, kFirstListRow + kPageSize - 1);
     return true;
@@ -135,14 +140,14 @@ void ShowScoreCard(SessionState& s, bool saveFirst) {
 
     const PlayerRecords records = ReadStandings(s);
     std::vector<RankedPlayer> entries = ScoresOf(records);
-    const int caller = PutCallerInPlace(s, records, entries);
+    const int caller = PutCallerInPlace(s.player, records, entries);
     RankPlayers(entries);
 
     int k = 0;
     for (size_t i = 1; i <= entries.size(); ++i) {
         ++k;
         const int number = entries[i - 1].number;
-        DrawEntry(s, k + kFirstListRow - 1, i, number == caller ? s.player : records.record(number));
+        DrawEntry(s, k + kFirstListRow - 1, i, number == caller ? s.player.record : records.record(number));
         if (i % kPageSize == 0 && i != entries.size()) {
             if (!NextPage(s)) return;
             k = 0;

@@ -46,9 +46,9 @@ std::vector<Player> Numbered(int count) {
 
 // An hour of the caller's time from now.
 void startClock(SessionState& s) {
-    s.doorPhase = 2;
-    s.startTime = NowSeconds(s);
-    s.endTime = s.startTime + 3600;
+    s.door.doorPhase = 2;
+    s.time.startTime = NowSeconds(s);
+    s.time.endTime = s.time.startTime + 3600;
 }
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
@@ -61,10 +61,10 @@ protected:
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.makeRemote();
         startClock(t.s);
-        t.s.champion.allTimeName = PadText("Nobody", 30);
-        t.s.champion.allTimeScore = Currency::fromWhole(0);
-        t.s.champion.lastMonthName = PadText("Bob", 30);
-        t.s.champion.lastMonthScore = Currency::fromWhole(1000);
+        t.s.player.champion.allTimeName = PadText("Nobody", 30);
+        t.s.player.champion.allTimeScore = Currency::fromWhole(0);
+        t.s.player.champion.lastMonthName = PadText("Bob", 30);
+        t.s.player.champion.lastMonthScore = Currency::fromWhole(1000);
     }
     void writePlayers(const std::vector<Player>& players, const std::string& tail = "") {
         std::string all;
@@ -151,8 +151,8 @@ TEST_F(ScoreCard, ChampionLinesCentreOnTheTrimmedNameWithHalvesToEven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        t.s.champion.lastMonthName = PadText(c.stored, 30);
-        t.s.champion.lastMonthScore = Currency::fromWhole(c.score);
+        t.s.player.champion.lastMonthName = PadText(c.stored, 30);
+        t.s.player.champion.lastMonthScore = Currency::fromWhole(c.score);
         show("x");
         const size_t col = static_cast<size_t>(c.column);
         EXPECT_EQ(t.row(5), Spaces(col - 1) + c.shown + Spaces(81 - col - c.shown.size()));
@@ -169,8 +169,8 @@ std::string Line(const std::string& rank, const std::string& name, const std::st
 
 TEST_F(ScoreCard, ListColumnsAndColours) {
     const std::string longName = "A Name Longer Than Twenty One";
-    t.s.champion.allTimeName = PadText(longName, 30);
-    t.s.champion.allTimeScore = Currency::fromWhole(1234567);
+    t.s.player.champion.allTimeName = PadText(longName, 30);
+    t.s.player.champion.allTimeScore = Currency::fromWhole(1234567);
     writePlayers({{longName, 999, "03-03-2026", 12}, {"Short", 1234567, "03-22-2026", 5}});
     show("x");
     EXPECT_EQ(t.row(10), Line(" 1. ", "Short" + Spaces(16), "1,234,567", "22nd", "5"));
@@ -232,7 +232,8 @@ TEST_F(ScoreCard, PagesOfTenWithAPause) {
             if (k <= shown) {
                 std::string rankText = std::to_string(rank) + ". ";
                 if (rank < 10) rankText.insert(0, " ");
-                EXPECT_EQ(row.substr(1, 4 + 21), rankText + PadText("PLAYER " + std::to_string(rank), 21)) << "row " << 9 + k;
+                EXPECT_EQ(row.substr(1, 4 + 21), rankText + PadText("PLAYER " + std::to_string(rank), 21))
+                    << "row " << 9 + k;
             } else {
                 EXPECT_EQ(row, Spaces(80)) << "row " << 9 + k;
             }
@@ -244,7 +245,8 @@ TEST_F(ScoreCard, PagesOfTenWithAPause) {
             EXPECT_EQ(t.row(21), Spaces(25) + "*** [C]ontinue   [A]bort ***" + Spaces(27));
             const struct {
                 int col, colour;
-            } cells[] = {{26, 12}, {29, 12}, {30, 15}, {31, 12}, {32, 15}, {43, 15}, {44, 12}, {45, 15}, {51, 12}, {53, 12}};
+            } cells[] = {{26, 12}, {29, 12}, {30, 15}, {31, 12}, {32, 15},
+                         {43, 15}, {44, 12}, {45, 15}, {51, 12}, {53, 12}};
             for (const auto& cell : cells) EXPECT_EQ(fg(21, cell.col), cell.colour) << "column " << cell.col;
         }
     }
@@ -285,9 +287,9 @@ TEST_F(ScoreCard, PlayerFileIsFreeWhileTheCallerIsAtAPause) {
     writePlayers(Numbered(25));
     ProbingKeyboard keys(t.dir.file("QUILL-DR.DAT"), "xxx");
     SessionState s{t.console, keys, t.line, t.clock, t.files, t.random};
-    s.gameDir = t.dir.path();
-    s.localMode = true;
-    s.multiNode = true;
+    s.door.gameDir = t.dir.path();
+    s.door.localMode = true;
+    s.door.multiNode = true;
     startClock(s);
     ShowScoreCard(s, false);
     EXPECT_GE(keys.probes, 3);
@@ -323,10 +325,10 @@ TEST_F(ScoreCard, SaveFirstWritesTheCallerAndRefreshesTheChampion) {
         SCOPED_TRACE(saveFirst);
         t.dir.write("QUILL-DR.DAT", "");
         t.files.remove(t.dir.file("QUILL-DR.CHP"));
-        t.s.handsPerDay = 10;
+        t.s.door.handsPerDay = 10;
         RunMonthMaintenance(t.s);
         FindOrCreatePlayer(t.s);
-        t.s.player.monthlyScore = Currency::fromWhole(987654);
+        t.s.player.record.monthlyScore = Currency::fromWhole(987654);
         show("x", saveFirst);
         EXPECT_EQ(t.row(10).substr(26, 14), Spaces(7) + "987,654");
         EXPECT_EQ(t.row(3).find("JOHN SMITH with 987,654") != std::string::npos, saveFirst);
@@ -347,21 +349,22 @@ TEST_F(ScoreCard, TheCallersLineShowsTheMoneyTheCallerHas) {
     const Case cases[] = {{1207, 1142, 11, "1,142"}, {1, 0, 13, "0"}, {500, 2000, 10, "2,000"}, {500, 500, 13, "500"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
-        t.s.callerName = "ROLAN VESS";
-        t.s.handsPerDay = 10;
+        t.s.door.callerName = "ROLAN VESS";
+        t.s.door.handsPerDay = 10;
         RunMonthMaintenance(t.s);
         writePlayers({{"ANNA", 1150}, {"ROLAN VESS", c.saved, "03-09-2026", 4}, {"BORIS", 1100}, {"CARLA", 900}});
         FindOrCreatePlayer(t.s);
-        ASSERT_EQ(t.s.playerRecordNumber, 2);
-        t.s.player.monthlyScore = Currency::fromWhole(c.now);
+        ASSERT_EQ(t.s.player.recordNumber, 2);
+        t.s.player.record.monthlyScore = Currency::fromWhole(c.now);
         show("x");
-        EXPECT_EQ(t.row(c.row), Line(" " + std::to_string(c.row - 9) + ". ", PadText("ROLAN VESS", 21), c.shown, "10th", "5"));
-        EXPECT_EQ(t.s.playerRecordNumber, 2);
+        EXPECT_EQ(t.row(c.row),
+                  Line(" " + std::to_string(c.row - 9) + ". ", PadText("ROLAN VESS", 21), c.shown, "10th", "5"));
+        EXPECT_EQ(t.s.player.recordNumber, 2);
         // Nothing is written: the session's end saves the record.
         const std::string f = t.dir.read("QUILL-DR.DAT");
         EXPECT_EQ(PlayerRecord::decode(reinterpret_cast<const uint8_t*>(f.data()) + 93).monthlyScore,
                   Currency::fromWhole(c.saved));
-        t.s.playerRecordNumber = 0;
+        t.s.player.recordNumber = 0;
     }
 }
 
@@ -369,11 +372,11 @@ TEST_F(ScoreCard, TheCallersLineShowsTheMoneyTheCallerHas) {
 // shown where the next save puts it.
 TEST_F(ScoreCard, TheCallersLineAfterTheFileWasStartedAfresh) {
     writePlayers({{"ANNA", 1150}});
-    t.s.playerRecordNumber = 4;
-    t.s.player.name = PadText("ROLAN VESS", 30);
-    t.s.player.monthlyScore = Currency::fromWhole(1500);
-    t.s.player.lastPlayed = "03-10-2026";
-    t.s.player.daysPlayed = 2;
+    t.s.player.recordNumber = 4;
+    t.s.player.record.name = PadText("ROLAN VESS", 30);
+    t.s.player.record.monthlyScore = Currency::fromWhole(1500);
+    t.s.player.record.lastPlayed = "03-10-2026";
+    t.s.player.record.daysPlayed = 2;
     show("x");
     EXPECT_EQ(t.row(10), Line(" 1. ", PadText("ROLAN VESS", 21), "1,500", "10th", "2"));
     EXPECT_EQ(t.row(11), Line(" 2. ", PadText("ANNA", 21), "1,150", "10th", "1"));
@@ -396,15 +399,16 @@ TEST_F(ScoreCard, TheCallersLineNeverTakesAnotherCallersPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writePlayers(c.file);
-        t.s.playerRecordNumber = 2;
-        t.s.player.name = PadText("ROLAN VESS", 30);
-        t.s.player.monthlyScore = Currency::fromWhole(1500);
+        t.s.player.recordNumber = 2;
+        t.s.player.record.name = PadText("ROLAN VESS", 30);
+        t.s.player.record.monthlyScore = Currency::fromWhole(1500);
         show("x");
         for (size_t i = 0; i < c.shown.size(); ++i) {
             const std::string row = t.row(10 + static_cast<int>(i));
             const std::string name = TrimRight(row.substr(5, 21));
             const std::string score = row.substr(26, 14).substr(row.substr(26, 14).find_first_not_of(' '));
-            EXPECT_EQ(name == "rolan vess" ? "ROLAN VESS " + score : name + " " + score, c.shown[i]) << "row " << 10 + i;
+            EXPECT_EQ(name == "rolan vess" ? "ROLAN VESS " + score : name + " " + score, c.shown[i])
+                << "row " << 10 + i;
         }
         EXPECT_EQ(t.row(10 + static_cast<int>(c.shown.size())), Spaces(80));
     }

@@ -60,48 +60,49 @@ constexpr uint8_t kReverseVideo = 0x70;  // black on grey
 // Monochrome turns both bet colours into bright white, so there the selected amount is shown in
 // reverse video, black on grey: to a caller who plays in monochrome (and on the sysop's console
 // with it), and on the sysop's console alone when it has no colour and the caller plays in colour.
-bool MonochromeCaller(const SessionState& s) { return s.displayMode == 2; }
+bool MonochromeCaller(const SessionState& s) { return s.screen.displayMode == 2; }
 
 void ReverseOnMonochromeConsole(SessionState& s, int column, size_t length) {
-    if (s.localMonitor == 1) return;
+    if (s.screen.localMonitor == 1) return;
     for (int col = column; col < column + static_cast<int>(length); ++col)
-        s.console.setCell(kBetRow, col, Console::Cell{s.console.cell(kBetRow, col).ch, kReverseVideo});
+        s.platform.console.setCell(kBetRow, col,
+                                   Console::Cell{s.platform.console.cell(kBetRow, col).ch, kReverseVideo});
 }
 
 }  // namespace
 
 void ShowDateLine(SessionState& s) {
     int16_t month = 0;
-    std::string text = MonthName(s, month) + " " + OrdinalText(s, s.playDay) + " ";
+    std::string text = MonthName(s.platform.clock, month) + " " + OrdinalText(s.platform.clock, s.player.playDay) + " ";
     PrintAt(s, text, kDateAt, kWhite, kKeepColour, 0);
 }
 
 void ShowDaysPlayed(SessionState& s) {
-    PrintAt(s, std::to_string(s.player.daysPlayed), kDaysPlayedAt, kKeepColour, kKeepColour, 0);
+    PrintAt(s, std::to_string(s.player.record.daysPlayed), kDaysPlayedAt, kKeepColour, kKeepColour, 0);
 }
 
 void ShowHandCounter(SessionState& s) {
-    PrintAt(s, TwoDigits(s.player.handsPlayed), kHandsPlayedAt, kWhite, kBlack, 0);
+    PrintAt(s, TwoDigits(s.player.record.handsPlayed), kHandsPlayedAt, kWhite, kBlack, 0);
     PrintAt(s, "OF", kHandsOfAt, kYellow, kBlack, 0);
-    PrintAt(s, TwoDigits(s.handsPerDay), kHandsPerDayAt, kWhite, kKeepColour, 0);
+    PrintAt(s, TwoDigits(s.door.handsPerDay), kHandsPerDayAt, kWhite, kKeepColour, 0);
 }
 
 void ShowBankroll(SessionState& s) {
-    std::string text = GroupThousands(s.player.monthlyScore.text());
+    std::string text = GroupThousands(s.player.record.monthlyScore.text());
     if (text.size() < 15) text.insert(0, 15 - text.size(), ' ');
     PrintAt(s, text, kBankrollAt, kBlack, kLightGrey, 0);
 }
 
 void ShowBet(SessionState& s, bool highlighted) {
-    const std::string amount = std::to_string(s.betSize);
+    const std::string amount = std::to_string(s.table.betSize);
     if (!highlighted) {
-        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kBetColour, kBlack, 0);
+        PrintAt(s, " " + amount, kBetRow, s.table.betColumn - 1, kBetColour, kBlack, 0);
     } else if (MonochromeCaller(s)) {
-        PrintAt(s, " ", kBetRow, s.betColumn - 1, kBetColour, kBlack, 0);
+        PrintAt(s, " ", kBetRow, s.table.betColumn - 1, kBetColour, kBlack, 0);
         PrintHere(s, amount, kBlack, kLightGrey);
     } else {
-        PrintAt(s, " " + amount, kBetRow, s.betColumn - 1, kSelectedBetColour, kBlack, 0);
-        ReverseOnMonochromeConsole(s, s.betColumn, amount.size());
+        PrintAt(s, " " + amount, kBetRow, s.table.betColumn - 1, kSelectedBetColour, kBlack, 0);
+        ReverseOnMonochromeConsole(s, s.table.betColumn, amount.size());
     }
 }
 
@@ -115,7 +116,7 @@ void ShowFirstBet(SessionState& s) {
 }
 
 void DrawCard(SessionState& s, int position, int row, int col) {
-    const Card& card = s.deck[position];
+    const Card& card = s.table.deck[position];
     if (card.rank == 0) {
         PrintAt(s, "=====", row, col, kRed, kLightGrey, 0);
         PrintAt(s, "JOKER", row + 1, col, kBlack, kLightGrey, 0);

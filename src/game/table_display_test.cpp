@@ -20,7 +20,9 @@ struct Table : ::testing::Test {
         for (int r = 1; r <= 23; ++r)
             for (int c = 1; c <= 80; ++c) t.console.setCell(r, c, Console::Cell{'.', 0x17});
     }
-    std::string text(int row, int col, int length) const { return t.row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(length)); }
+    std::string text(int row, int col, int length) const {
+        return t.row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(length));
+    }
     int attr(int row, int col) const { return t.console.cell(row, col).attr; }
 };
 
@@ -31,15 +33,17 @@ TEST_F(Table, HandNameIsCentredWithHalvesToEven) {
         std::string name;
         int column;
     };
-    const Case cases[] = {{"Full House", 50}, {"Three Of A Kind", 48}, {"A Pair Of Eights & Sevens", 42}, {"BANKRUPT!", 50}};
+    const Case cases[] = {
+        {"Full House", 50}, {"Three Of A Kind", 48}, {"A Pair Of Eights & Sevens", 42}, {"BANKRUPT!", 50}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShowHandName(t.s, "Ace High Straight Flush");
         ShowHandName(t.s, c.name);
         const std::string row = t.row(1);
         EXPECT_EQ(row.substr(0, 39), std::string(39, '.'));
-        EXPECT_EQ(row.substr(39, 30), std::string(static_cast<size_t>(c.column - 40), ' ') + c.name +
-                                          std::string(static_cast<size_t>(70 - c.column - static_cast<int>(c.name.size())), ' '));
+        EXPECT_EQ(row.substr(39, 30),
+                  std::string(static_cast<size_t>(c.column - 40), ' ') + c.name +
+                      std::string(static_cast<size_t>(70 - c.column - static_cast<int>(c.name.size())), ' '));
         EXPECT_EQ(row[69], '.');
         EXPECT_EQ(attr(1, c.column), Attr(14, 0));
         EXPECT_EQ(attr(1, 40), Attr(0, 0));
@@ -75,8 +79,8 @@ TEST_F(Table, HandCounterShowsTwoDigitsEach) {
     };
     const Case cases[] = {{7, 10, "07 OF 10"}, {12, 99, "12 OF 99"}, {1, 5, "01 OF 05"}};
     for (const Case& c : cases) {
-        t.s.player.handsPlayed = c.played;
-        t.s.handsPerDay = c.perDay;
+        t.s.player.record.handsPlayed = c.played;
+        t.s.door.handsPerDay = c.perDay;
         ShowHandCounter(t.s);
         const std::string want = c.want;
         EXPECT_EQ(text(6, 17, 2), want.substr(0, 2));
@@ -90,10 +94,10 @@ TEST_F(Table, HandCounterShowsTwoDigitsEach) {
 }
 
 TEST_F(Table, BankrollIsRightAlignedToColumn25WithCommas) {
-    t.s.player.monthlyScore = Currency::fromWhole(1234567);
+    t.s.player.record.monthlyScore = Currency::fromWhole(1234567);
     ShowBankroll(t.s);
     EXPECT_EQ(text(8, 11, 15), "      1,234,567");
-    t.s.player.monthlyScore = Currency::fromWhole(500);
+    t.s.player.record.monthlyScore = Currency::fromWhole(500);
     ShowBankroll(t.s);
     EXPECT_EQ(text(8, 10, 17), ".            500.");
     for (int c = 11; c <= 25; ++c) EXPECT_EQ(attr(8, c), Attr(0, 7)) << c;
@@ -101,17 +105,17 @@ TEST_F(Table, BankrollIsRightAlignedToColumn25WithCommas) {
 
 TEST_F(Table, DateLineAndDaysPlayed) {
     t.clock.set(2026, 3, 5, 12 * 3600.0);
-    t.s.playDay = 0;
+    t.s.player.playDay = 0;
     ShowDateLine(t.s);
     EXPECT_EQ(text(4, 15, 11), "March 5th .");
-    EXPECT_EQ(t.s.playDay, 5);
+    EXPECT_EQ(t.s.player.playDay, 5);
     EXPECT_EQ(attr(4, 15) % 16, 15);
-    t.s.playDay = 22;
+    t.s.player.playDay = 22;
     ShowDateLine(t.s);
     EXPECT_EQ(text(4, 15, 11), "March 22nd ");
 
     SetColour(t.s, 11, 1);
-    t.s.player.daysPlayed = 17;
+    t.s.player.record.daysPlayed = 17;
     ShowDaysPlayed(t.s);
     EXPECT_EQ(text(5, 17, 3), "17.");
     EXPECT_EQ(attr(5, 17), Attr(11, 1));  // drawn in the colours in force
@@ -122,8 +126,8 @@ TEST_F(Table, BetAmountsSitAtTheirColumns) {
         int16_t size, column;
     };
     for (Level l : {Level{1, 11}, Level{5, 14}, Level{10, 17}, Level{50, 21}, Level{100, 25}}) {
-        t.s.betSize = l.size;
-        t.s.betColumn = l.column;
+        t.s.table.betSize = l.size;
+        t.s.table.betColumn = l.column;
         ShowBet(t.s, true);
         const std::string shown = std::to_string(l.size);
         EXPECT_EQ(text(9, l.column - 1, static_cast<int>(shown.size()) + 1), " " + shown);
@@ -146,16 +150,17 @@ TEST_F(Table, SelectedBetInMonochromeIsReversed) {
     const Case cases[] = {
         {"colour", 1, 1, Attr(12, 0), Attr(10, 0), "\x1b[1;31m\x1b[40m\x1b[9;13H 5"},
         {"monochrome caller", 2, 1, Attr(0, 7), Attr(15, 0), "\x1b[1;37m\x1b[40m\x1b[9;13H \x1b[0;30m\x1b[47m5"},
-        {"monochrome caller and console", 2, 2, Attr(0, 7), Attr(15, 0), "\x1b[1;37m\x1b[40m\x1b[9;13H \x1b[0;30m\x1b[47m5"},
+        {"monochrome caller and console", 2, 2, Attr(0, 7), Attr(15, 0),
+         "\x1b[1;37m\x1b[40m\x1b[9;13H \x1b[0;30m\x1b[47m5"},
         {"colour caller, monochrome console", 1, 2, Attr(0, 7), Attr(15, 0), "\x1b[1;31m\x1b[40m\x1b[9;13H 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        t.s.displayMode = c.displayMode;
-        t.s.localMonitor = c.localMonitor;
+        t.s.screen.displayMode = c.displayMode;
+        t.s.screen.localMonitor = c.localMonitor;
         t.line.sent.clear();
-        t.s.betSize = 5;
-        t.s.betColumn = 14;
+        t.s.table.betSize = 5;
+        t.s.table.betColumn = 14;
         ShowBet(t.s, true);
         EXPECT_EQ(t.line.sent, c.selectedSent);
         EXPECT_EQ(text(9, 13, 2), " 5");
@@ -172,10 +177,10 @@ TEST_F(Table, SelectedBetInMonochromeIsReversed) {
 }
 
 TEST_F(Table, CardFacesAndJokers) {
-    t.s.deck[1] = Card{3, 14, 4};   // ace of hearts
-    t.s.deck[2] = Card{6, 10, 0};   // ten of spades
-    t.s.deck[3] = Card{0, 0, 4};    // joker
-    t.s.deck[4] = Card{4, 7, 0};    // seven of diamonds drawn in monochrome
+    t.s.table.deck[1] = Card{3, 14, 4};   // ace of hearts
+    t.s.table.deck[2] = Card{6, 10, 0};   // ten of spades
+    t.s.table.deck[3] = Card{0, 0, 4};    // joker
+    t.s.table.deck[4] = Card{4, 7, 0};    // seven of diamonds drawn in monochrome
     for (int p = 1; p <= 4; ++p) DrawCard(t.s, p, 4, 35 + 6 * p);
 
     EXPECT_EQ(text(4, 41, 5), "A\x03   ");
@@ -199,9 +204,9 @@ TEST_F(Table, CardFacesAndJokers) {
 }
 
 TEST_F(Table, MonochromeCallerSeesRedSuitsInBlack) {
-    t.s.displayMode = 2;
-    t.s.deck[1] = Card{3, 12, 0};  // queen of hearts, coloured 0 when the deck was built
-    t.s.deck[2] = Card{0, 0, 4};
+    t.s.screen.displayMode = 2;
+    t.s.table.deck[1] = Card{3, 12, 0};  // queen of hearts, coloured 0 when the deck was built
+    t.s.table.deck[2] = Card{0, 0, 4};
     t.line.sent.clear();
     DrawCard(t.s, 1, 4, 41);
     EXPECT_EQ(attr(4, 41), Attr(0, 7));

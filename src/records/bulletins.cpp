@@ -83,7 +83,7 @@ constexpr int64_t kBulletinTurnByte = int64_t{1} << 48;
 std::unique_ptr<File> TakeBulletinTurn(SessionState& s) {
     const std::string path = s.GameFile(".LCK");
     return WithShareRetry(s, [&] {
-        std::unique_ptr<File> f = s.files.open(path, OpenMode::ReadWrite, ShareMode::None);
+        std::unique_ptr<File> f = s.platform.files.open(path, OpenMode::ReadWrite, ShareMode::None);
         if (!f->tryLockRange(kBulletinTurnByte, 1)) throw RunTimeErrorAt(kErrPermissionDenied, path);
         return f;
     });
@@ -93,15 +93,17 @@ std::unique_ptr<File> TakeBulletinTurn(SessionState& s) {
 // the session last read (at its start, or when the caller's record was saved) standing.
 void ReadChampion(SessionState& s) {
     WithShareRetry(s, [&] {
-        ChampionFile f = ChampionFile::Open(s.files, s.GameFile(".CHP"), ChampionFile::Access::Read, s.multiNode);
-        if (std::optional<ChampionRecord> c = f.readWhole()) s.champion = *c;
+        ChampionFile f =
+            ChampionFile::Open(s.platform.files, s.GameFile(".CHP"), ChampionFile::Access::Read, s.door.multiNode);
+        if (std::optional<ChampionRecord> c = f.readWhole()) s.player.champion = *c;
     });
 }
 
 // The player file's whole records, read in one go; a missing file is a month without players.
 PlayerRecords ReadPlayerFile(SessionState& s) {
     return WithShareRetry(s, [&] {
-        return PlayerFile::Open(s.files, s.GameFile(".DAT"), PlayerFile::Access::Read, s.multiNode).readAll();
+        return PlayerFile::Open(s.platform.files, s.GameFile(".DAT"), PlayerFile::Access::Read, s.door.multiNode)
+            .readAll();
     });
 }
 
@@ -138,9 +140,9 @@ Bulletins Compose(SessionState& s, const PlayerRecords& records, const std::vect
     b.endLine();
     b.line(kWhite, std::string(21, ' ') + "- Quillon Draw Score Card -");
     b.line(kGreen, std::string(kRuleLength, kUpperHalfBlock));
-    ChampionLine(b, "All Time Champion ", 27, s.champion.allTimeName, s.champion.allTimeScore);
+    ChampionLine(b, "All Time Champion ", 27, s.player.champion.allTimeName, s.player.champion.allTimeScore);
     b.line(kGreen, std::string(5, ' ') + std::string(70, kSingleRule));
-    ChampionLine(b, "Last Months Champion ", 30, s.champion.lastMonthName, s.champion.lastMonthScore);
+    ChampionLine(b, "Last Months Champion ", 30, s.player.champion.lastMonthName, s.player.champion.lastMonthScore);
     b.line(kGreen, std::string(kRuleLength, kDoubleRule));
     b.line(kCyan, " Rank       Players               Total    Last    Days   Times");
     b.line(kCyan, "  ##         Name                 Score   Played  Played  Bankrupt");
@@ -153,9 +155,9 @@ Bulletins Compose(SessionState& s, const PlayerRecords& records, const std::vect
 }
 
 // Deletes a temporary file that is no longer wanted.
-void RemoveQuietly(SessionState& s, const std::string& path) {
+void RemoveQuietly(FileSystem& files, const std::string& path) {
     try {
-        s.files.remove(path);
+        files.remove(path);
     } catch (...) {
         // Already failing; the error on its way out is the one to report.
     }
@@ -168,16 +170,17 @@ void ReplaceFile(SessionState& s, const std::string& path, const std::string& by
     const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
     try {
         WithShareRetry(s, [&] {
-            auto f = s.files.open(temporary, OpenMode::Replace, NodeShare(s.multiNode, ShareMode::Exclusive));
+            auto f =
+                s.platform.files.open(temporary, OpenMode::Replace, NodeShare(s.door.multiNode, ShareMode::Exclusive));
             f->writeAt(0, bytes.data(), bytes.size());
         });
-        s.files.rename(temporary, path);
+        s.platform.files.rename(temporary, path);
     } catch (RunTimeError& e) {
-        RemoveQuietly(s, temporary);
+        RemoveQuietly(s.platform.files, temporary);
         e.path = path;
         throw;
     } catch (...) {
-        RemoveQuietly(s, temporary);
+        RemoveQuietly(s.platform.files, temporary);
         throw;
     }
 }
@@ -185,16 +188,16 @@ void ReplaceFile(SessionState& s, const std::string& path, const std::string& by
 }  // namespace
 
 void WriteBulletins(SessionState& s) {
-    if (s.config.asciiBulletinPath.empty() || s.config.ansiBulletinPath.empty()) return;
+    if (s.door.config.asciiBulletinPath.empty() || s.door.config.ansiBulletinPath.empty()) return;
     std::unique_ptr<File> turn;
-    if (s.multiNode) turn = TakeBulletinTurn(s);
+    if (s.door.multiNode) turn = TakeBulletinTurn(s);
     ReadChampion(s);
     const PlayerRecords records = ReadPlayerFile(s);
     std::vector<RankedPlayer> ranked = ScoresOf(records);
     RankPlayers(ranked);
     const Bulletins b = Compose(s, records, ranked);
-    ReplaceFile(s, s.config.ansiBulletinPath, b.ansi);
-    ReplaceFile(s, s.config.asciiBulletinPath, b.ascii);
+    ReplaceFile(s, s.door.config.ansiBulletinPath, b.ansi);
+    ReplaceFile(s, s.door.config.asciiBulletinPath, b.ascii);
 }
 
 }  // namespace quill

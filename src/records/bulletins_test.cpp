@@ -82,8 +82,8 @@ class Bulletins : public ::testing::Test {
 protected:
     Bulletins() {
         t.clock.set(2026, 3, 22, 15 * 3600.0);
-        t.s.config.ansiBulletinPath = t.dir.file("QUILLDR.ANS");
-        t.s.config.asciiBulletinPath = t.dir.file("QUILLDR.ASC");
+        t.s.door.config.ansiBulletinPath = t.dir.file("QUILLDR.ANS");
+        t.s.door.config.asciiBulletinPath = t.dir.file("QUILLDR.ASC");
         writeChampions("Nobody", 0, "No Champ", 0);
     }
     void writeChampions(const std::string& allTime, int64_t allTimeScore, const std::string& lastMonth,
@@ -146,7 +146,7 @@ const std::string kEmptyAnsi =
 
 TEST_F(Bulletins, BothFilesByteForByte) {
     writeChampions("  GRETA VOSS", 1234567, "No Champ", 0);
-    t.s.champion.allTimeName = PadText("STALE", 30);  // the file is read again
+    t.s.player.champion.allTimeName = PadText("STALE", 30);  // the file is read again
     writePlayers({{"ANNA", 12345, "03-01-2026", 1},
                   {"BORIS KARLOV", 1200, "03-22-2026", 7},
                   {"CLARA-JOSEPHINE WEATHERBY", 98765432, "03-03-2026", 12},
@@ -176,16 +176,17 @@ TEST_F(Bulletins, BothFilesByteForByte) {
     EXPECT_EQ(ascii(), expectedAscii);
 
     const std::string expectedAnsi =
-        std::string("\x1B[2J\r\n") +                                                                         //
-        "\x1B[1;37m" + Sp(21) + "- Quillon Draw Score Card -\r\n" +                                         //
-        "\x1B[0;32m" + Rule(79, '\xDF') + "\r\n" +                                                           //
-        Sp(17) + "\x1B[1;33mAll Time Champion \x1B[1;31mis \x1B[1;36mGRETA VOSS\x1B[1;31m with \x1B[1;36m1,234,567\r\n" +
+        std::string("\x1B[2J\r\n") +                                 //
+        "\x1B[1;37m" + Sp(21) + "- Quillon Draw Score Card -\r\n" +  //
+        "\x1B[0;32m" + Rule(79, '\xDF') + "\r\n" +                   //
+        Sp(17) +
+        "\x1B[1;33mAll Time Champion \x1B[1;31mis \x1B[1;36mGRETA VOSS\x1B[1;31m with \x1B[1;36m1,234,567\r\n" +
         "\x1B[0;32m" + Sp(5) + Rule(70, '\xC4') + "\r\n" +  //
         Sp(20) + "\x1B[1;33mLast Months Champion \x1B[1;31mis \x1B[1;36mNo Champ\x1B[1;31m with \x1B[1;36m0\r\n" +
-        "\x1B[0;32m" + Rule(79, '\xCD') + "\r\n" +                                                           //
-        "\x1B[0;36m Rank       Players               Total    Last    Days   Times\r\n" +                      //
-        "\x1B[0;36m  ##         Name                 Score   Played  Played  Bankrupt\r\n" +                   //
-        "\x1B[0;32m" + Rule(79, '\xCD') + "\r\n" +                                                           //
+        "\x1B[0;32m" + Rule(79, '\xCD') + "\r\n" +                                            //
+        "\x1B[0;36m Rank       Players               Total    Last    Days   Times\r\n" +     //
+        "\x1B[0;36m  ##         Name                 Score   Played  Played  Bankrupt\r\n" +  //
+        "\x1B[0;32m" + Rule(79, '\xCD') + "\r\n" +                                            //
         "\x1B[1;37m   1. \x1B[1;36mCLARA-JOSEPHINE WEATH\x1B[1;37m   98,765,432\x1B[0;31m    3rd\x1B[1;33m     12\r\n" +
         "\x1B[1;37m   2. \x1B[1;36mANNA                 \x1B[1;37m       12,345\x1B[0;31m    1st\x1B[1;33m      1\r\n" +
         "\x1B[1;37m   3. \x1B[1;36mBORIS KARLOV         \x1B[1;37m        1,200\x1B[0;31m   22nd\x1B[1;33m      7\r\n" +
@@ -194,7 +195,7 @@ TEST_F(Bulletins, BothFilesByteForByte) {
         "\x1B[0;32m" + Rule(79, '\xDF') + "\r\n" +  //
         "\x1B[0m\r\n";
     EXPECT_EQ(ansi(), expectedAnsi);
-    EXPECT_EQ(TrimRight(t.s.champion.allTimeName), "  GRETA VOSS");
+    EXPECT_EQ(TrimRight(t.s.player.champion.allTimeName), "  GRETA VOSS");
 }
 
 TEST_F(Bulletins, ChampionLinesAreCentredWithHalvesToTheEvenColumn) {
@@ -308,11 +309,12 @@ TEST_F(Bulletins, NothingIsWrittenUnlessBothPathsAreSet) {
         const char* what;
         bool ansiSet, asciiSet;
     };
-    for (const Case& c : {Case{"no ANSI path", false, true}, Case{"no ASCII path", true, false}, Case{"neither", false, false}}) {
+    for (const Case& c :
+         {Case{"no ANSI path", false, true}, Case{"no ASCII path", true, false}, Case{"neither", false, false}}) {
         SCOPED_TRACE(c.what);
         TestSession fresh;
-        fresh.s.config.ansiBulletinPath = c.ansiSet ? fresh.dir.file("QUILLDR.ANS") : "";
-        fresh.s.config.asciiBulletinPath = c.asciiSet ? fresh.dir.file("QUILLDR.ASC") : "";
+        fresh.s.door.config.ansiBulletinPath = c.ansiSet ? fresh.dir.file("QUILLDR.ANS") : "";
+        fresh.s.door.config.asciiBulletinPath = c.asciiSet ? fresh.dir.file("QUILLDR.ASC") : "";
         fresh.dir.write("QUILL-DR.DAT", Bytes(Player{"ANNA"}));
         WriteBulletins(fresh.s);
         EXPECT_EQ(FilesIn(fresh.dir), std::vector<std::string>{"QUILL-DR.DAT"});
@@ -348,14 +350,15 @@ TEST_F(Bulletins, AFailedWriteLeavesTheOldBulletinStanding) {
         t.dir.write("QUILLDR.ANS", "old ANSI bulletin");
         t.dir.write("QUILLDR.ASC", "old ASCII bulletin");
         FaultyFileSystem files(t.files);
-        const std::string bulletin = c.asciiFails ? t.s.config.asciiBulletinPath : t.s.config.ansiBulletinPath;
+        const std::string bulletin =
+            c.asciiFails ? t.s.door.config.asciiBulletinPath : t.s.door.config.ansiBulletinPath;
         const std::string temporary = bulletin + ".";  // the file it is written to first
         if (c.fault == Fault::DiskFull) files.limitWrites(temporary, 100);
         if (c.fault == Fault::FolderGone) files.failOpens(temporary, kErrPathNotFound, 1, 1000);
         if (c.fault == Fault::FailedRename) files.failRenames(bulletin, kErrPermissionDenied);
         TestSession node({.clock = &t.clock, .files = &files});
-        node.s.gameDir = t.s.gameDir;
-        node.s.config = t.s.config;
+        node.s.door.gameDir = t.s.door.gameDir;
+        node.s.door.config = t.s.door.config;
         try {
             WriteBulletins(node.s);
             ADD_FAILURE() << "no failure";
@@ -375,8 +378,8 @@ TEST_F(Bulletins, ThePlayerFileIsReadInOneGo) {
     writePlayers(players);
     FaultyFileSystem files(t.files);
     TestSession node({.clock = &t.clock, .files = &files});
-    node.s.gameDir = t.s.gameDir;
-    node.s.config = t.s.config;
+    node.s.door.gameDir = t.s.door.gameDir;
+    node.s.door.config = t.s.door.config;
     WriteBulletins(node.s);
     EXPECT_EQ(files.openCount("QUILL-DR.DAT"), 1);
     EXPECT_EQ(files.readCount("QUILL-DR.DAT"), 1);
@@ -424,7 +427,8 @@ TEST_F(Bulletins, DamagedFilesShowNoControlBytes) {
     // Apart from the form feed and the line ends, no control byte reaches the ASCII bulletin, and
     // the ANSI bulletin holds escapes only for its own 20 colour sequences and 5 per player line.
     const std::string a = ascii();
-    EXPECT_EQ(std::count_if(a.begin(), a.end(), [](char ch) { return static_cast<unsigned char>(ch) < 32 && ch != '\r' && ch != '\n'; }),
+    EXPECT_EQ(std::count_if(a.begin(), a.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 32 && ch != '\r' && ch != '\n'; }),
               1);
     const std::string n = ansi();
     EXPECT_EQ(std::count(n.begin(), n.end(), '\x1B'), 20 + 5 * 5);
@@ -434,8 +438,8 @@ TEST_F(Bulletins, ADamagedChampionFileLeavesTheSessionsChampions) {
     for (size_t length : {0u, 10u, 89u}) {
         SCOPED_TRACE(length);
         t.dir.write("QUILL-DR.CHP", std::string(length, 'Q'));
-        t.s.champion.allTimeName = PadText("KEPT", 30);
-        t.s.champion.allTimeScore = Currency::fromWhole(42);
+        t.s.player.champion.allTimeName = PadText("KEPT", 30);
+        t.s.player.champion.allTimeScore = Currency::fromWhole(42);
         WriteBulletins(t.s);
         EXPECT_EQ(Lines(ascii())[3], Sp(24) + "All Time Champion is KEPT with 42");
     }
@@ -453,13 +457,13 @@ TEST_F(Bulletins, MultiNodeWaitsWhileAnotherNodeHoldsThePlayerFile) {
     // The 26th refusal in a row is passed on.
     for (const Case& c : {Case{3, 3, 0}, Case{100, 26, kErrPermissionDenied}}) {
         SCOPED_TRACE(c.releaseAfter);
-        t.files.remove(t.s.config.ansiBulletinPath);
+        t.files.remove(t.s.door.config.ansiBulletinPath);
         writePlayers({{"ANNA", 700}});
         ReleasingClock clock;
         SessionState s(t.console, t.keyboard, t.line, clock, t.files, t.random);
-        s.gameDir = t.s.gameDir;
-        s.config = t.s.config;
-        s.multiNode = true;
+        s.door.gameDir = t.s.door.gameDir;
+        s.door.config = t.s.door.config;
+        s.door.multiNode = true;
         PosixFileSystem otherNode;  // rolling the month over
         auto held = otherNode.open(t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::Exclusive);
         clock.held = &held;
@@ -520,9 +524,9 @@ TEST_F(Bulletins, NodesEndingTogetherTakeTurnsAndTheLaterStandingsStay) {
     clockB.set(2026, 3, 22, 15 * 3600.0);
     SessionState b(other.console, other.keyboard, other.line, clockB, other.files, other.random);
     for (SessionState* s : {&a, &b}) {
-        s->gameDir = t.s.gameDir;
-        s->config = t.s.config;
-        s->multiNode = true;
+        s->door.gameDir = t.s.door.gameDir;
+        s->door.config = t.s.door.config;
+        s->door.multiNode = true;
     }
 
     std::thread nodeB;
@@ -563,7 +567,8 @@ TEST(BulletinsAtSessionEnd, AFolderThatCannotTakeThemGoesToTheErrorTrap) {
         const char* what;
         std::string folder;
     };
-    for (const Case& c : {Case{"a folder that does not exist", "nodir/"}, Case{"a file where the folder should be", "plain/"}}) {
+    for (const Case& c :
+         {Case{"a folder that does not exist", "nodir/"}, Case{"a file where the folder should be", "plain/"}}) {
         SCOPED_TRACE(c.what);
         TestSession t;
         t.clock.set(2026, 3, 22, 15 * 3600.0);
@@ -572,14 +577,14 @@ TEST(BulletinsAtSessionEnd, AFolderThatCannotTakeThemGoesToTheErrorTrap) {
         stored.name = PadText("JOHN SMITH", 30);
         stored.monthlyScore = Currency::fromWhole(500);
         t.dir.write("QUILL-DR.DAT", Bytes(stored));
-        t.s.player = stored;
-        t.s.player.monthlyScore = Currency::fromWhole(777);  // won this session, not yet saved
-        t.s.playerRecordNumber = 1;
-        t.s.exitReason = kExitNormal;
-        t.s.logInText = "IN: JOHN SMITH";
+        t.s.player.record = stored;
+        t.s.player.record.monthlyScore = Currency::fromWhole(777);  // won this session, not yet saved
+        t.s.player.recordNumber = 1;
+        t.s.ending.exitReason = kExitNormal;
+        t.s.door.logInText = "IN: JOHN SMITH";
         const std::string bulletin = t.dir.file(c.folder + "QUILLDR.ANS");
-        t.s.config.ansiBulletinPath = bulletin;
-        t.s.config.asciiBulletinPath = t.dir.file("QUILLDR.ASC");
+        t.s.door.config.ansiBulletinPath = bulletin;
+        t.s.door.config.asciiBulletinPath = t.dir.file("QUILLDR.ASC");
 
         const int code = t.runToExit([&] {
             try {

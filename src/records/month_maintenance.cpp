@@ -35,7 +35,7 @@ constexpr char kInterlockLine[] = "Temp File For Multi-Node Maintenance.\r\n";
 constexpr int kInterlockWaits = 15;
 
 ChampionFile OpenChampion(SessionState& s, ChampionFile::Access access) {
-    return ChampionFile::Open(s.files, s.GameFile(".CHP"), access, s.multiNode);
+    return ChampionFile::Open(s.platform.files, s.GameFile(".CHP"), access, s.door.multiNode);
 }
 
 // The month of the player file as the champion record names it (after a read, which mends a
@@ -43,9 +43,9 @@ ChampionFile OpenChampion(SessionState& s, ChampionFile::Access access) {
 int MonthOfRecord(const ChampionRecord& c) { return MonthOf(c.monthDate).value_or(-1); }
 
 // The session's records belong to the month the champion record now names.
-void JoinMonth(SessionState& s, const ChampionRecord& c) {
-    s.champion = c;
-    s.recordMonth = MonthOfRecord(c);
+void JoinMonth(PlayerPart& player, const ChampionRecord& c) {
+    player.champion = c;
+    player.recordMonth = MonthOfRecord(c);
 }
 
 // The interlock of this node's maintenance, held locked while the node works. Should the
@@ -58,7 +58,7 @@ public:
     ~Interlock() {
         if (!file_) return;
         try {
-            s_.files.remove(path_);
+            s_.platform.files.remove(path_);
         } catch (...) {
             // Already failing; the error on its way out is the one to report.
         }
@@ -66,7 +66,7 @@ public:
     // Takes the interlock unless a running node holds it; a file nobody holds is taken over.
     bool take() {
         try {
-            file_ = s_.files.open(path_, OpenMode::Replace, ShareMode::Exclusive);
+            file_ = s_.platform.files.open(path_, OpenMode::Replace, ShareMode::Exclusive);
         } catch (const RunTimeError& e) {
             if (e.number == kErrPermissionDenied) return false;
             throw;
@@ -76,7 +76,7 @@ public:
     }
     // Deletes the file while it is still held, so that no node can take the old one over.
     void release() {
-        if (file_) s_.files.remove(path_);
+        if (file_) s_.platform.files.remove(path_);
         file_.reset();
     }
 
@@ -103,12 +103,12 @@ bool StartChampionFile(SessionState& s, const Date& today) {
     return WithShareRetry(s, [&] {
         ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
         if (f.size() > 0) {
-            JoinMonth(s, f.read(today).record);
+            JoinMonth(s.player, f.read(today).record);
             return false;
         }
-        s.files.remove(s.GameFile(".DAT"));
-        JoinMonth(s, NewChampionRecord(today));
-        f.write(s.champion);
+        s.platform.files.remove(s.GameFile(".DAT"));
+        JoinMonth(s.player, NewChampionRecord(today));
+        f.write(s.player.champion);
         return true;
     });
 }
@@ -130,11 +130,12 @@ std::optional<PlayerRecord> MonthsLeader(PlayerFile& players) {
 void RollMonthOver(SessionState& s, const Date& today) {
     const std::string playerPath = s.GameFile(".DAT");
     WithShareRetry(s, [&] {
-        PlayerFile players = PlayerFile::Open(s.files, playerPath, PlayerFile::Access::Exclusive, s.multiNode);
+        PlayerFile players =
+            PlayerFile::Open(s.platform.files, playerPath, PlayerFile::Access::Exclusive, s.door.multiNode);
         ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
         ChampionRecord c = champ.read(today).record;
         if (MonthOf(today) <= MonthOfRecord(c)) {  // closed meanwhile
-            JoinMonth(s, c);
+            JoinMonth(s.player, c);
             return;
         }
         std::optional<PlayerRecord> leader = MonthsLeader(players);
@@ -143,8 +144,8 @@ void RollMonthOver(SessionState& s, const Date& today) {
         c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
         c.monthDate = today.text();
         champ.write(c);
-        s.files.remove(playerPath);
-        JoinMonth(s, c);
+        s.platform.files.remove(playerPath);
+        JoinMonth(s.player, c);
     });
 }
 
@@ -155,12 +156,12 @@ bool TakeInterlock(SessionState& s, Interlock& interlock, const Date& today) {
     const std::string path = s.GameFile(".TMP");
     for (int waits = 0; !interlock.take(); ++waits) {
         if (waits == kInterlockWaits) {
-            s.exitReason = kExitMaintenanceInterlock;
+            s.ending.exitReason = kExitMaintenanceInterlock;
             EndSession(s);
         }
-        s.clock.waitForInput(1.0, {});
-        if (!s.files.exists(path)) {
-            if (auto done = ReadChampionShared(s, today)) JoinMonth(s, done->record);
+        s.platform.clock.waitForInput(1.0, {});
+        if (!s.platform.files.exists(path)) {
+            if (auto done = ReadChampionShared(s, today)) JoinMonth(s.player, done->record);
             return false;
         }
     }
@@ -170,13 +171,13 @@ bool TakeInterlock(SessionState& s, Interlock& interlock, const Date& today) {
 }  // namespace
 
 void RunMonthMaintenance(SessionState& s) {
-    const Date today = s.clock.date();
-    s.todayDay = static_cast<int16_t>(today.day);
-    s.playDay = s.todayDay;
+    const Date today = s.platform.clock.date();
+    s.player.todayDay = static_cast<int16_t>(today.day);
+    s.player.playDay = s.player.todayDay;
 
     bool sound = true;
     if (std::optional<ChampionRead> c = ReadChampionShared(s, today)) {
-        JoinMonth(s, c->record);
+        JoinMonth(s.player, c->record);
         sound = c->sound;
     } else if (StartChampionFile(s, today)) {
         return;  // a new file starts with today's maintenance done
@@ -184,51 +185,52 @@ void RunMonthMaintenance(SessionState& s) {
 
     // A date before the files' month is a clock behind the other nodes': the month the files are
     // in is theirs to keep, and its days are stamped by the nodes whose dates lie in it.
-    if (MonthOf(today) < s.recordMonth) return;
+    if (MonthOf(today) < s.player.recordMonth) return;
     // A file that had to be mended is written whole again by the day's stamp.
-    if (sound && s.champion.maintenanceDay == s.todayDay && MonthOf(today) == s.recordMonth) return;
+    if (sound && s.player.champion.maintenanceDay == s.player.todayDay && MonthOf(today) == s.player.recordMonth)
+        return;
 
     const std::string interlockPath = s.GameFile(".TMP");
     Interlock interlock(s, interlockPath);
-    if (s.multiNode) {
+    if (s.door.multiNode) {
         if (!TakeInterlock(s, interlock, today)) return;
-    } else if (s.files.exists(interlockPath)) {
-        s.files.remove(interlockPath);  // left behind by a multi-node run: one node needs none
+    } else if (s.platform.files.exists(interlockPath)) {
+        s.platform.files.remove(interlockPath);  // left behind by a multi-node run: one node needs none
     }
 
     // Today's day is stamped on the record as it stands now: another node may have moved the
     // month on since the first read, and then this node has no month of its own to close.
-    ChampionRecord stamped = s.champion;
+    ChampionRecord stamped = s.player.champion;
     WithShareRetry(s, [&] {
         ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
         stamped = f.read(today).record;
         if (MonthOf(today) < MonthOfRecord(stamped)) return;
-        stamped.maintenanceDay = s.todayDay;
+        stamped.maintenanceDay = s.player.todayDay;
         f.write(stamped);
     });
-    JoinMonth(s, stamped);
+    JoinMonth(s.player, stamped);
 
-    if (MonthOf(today) > s.recordMonth) RollMonthOver(s, today);
+    if (MonthOf(today) > s.player.recordMonth) RollMonthOver(s, today);
     interlock.release();
 }
 
 void UpdateAllTimeChampion(SessionState& s, ChampionFile& file, ChampionRead stored) {
     ChampionRecord& c = stored.record;
     bool changed = !stored.sound;
-    if (s.player.monthlyScore > c.allTimeScore) {
-        c.allTimeName = PadText(s.player.name, ChampionLayout::kAllTimeName.width);
-        c.allTimeScore = s.player.monthlyScore;
+    if (s.player.record.monthlyScore > c.allTimeScore) {
+        c.allTimeName = PadText(s.player.record.name, ChampionLayout::kAllTimeName.width);
+        c.allTimeScore = s.player.record.monthlyScore;
         changed = true;
     }
     if (changed) file.write(c);
-    s.champion = c;
+    s.player.champion = c;
 }
 
 void UpdateAllTimeChampion(SessionState& s) {
     WithShareRetry(s, [&] {
         // A missing file is started afresh, a cut-short or damaged one mended from what it holds.
         ChampionFile f = OpenChampion(s, ChampionFile::Access::Update);
-        UpdateAllTimeChampion(s, f, f.read(s.clock.date()));
+        UpdateAllTimeChampion(s, f, f.read(s.platform.clock.date()));
     });
 }
 

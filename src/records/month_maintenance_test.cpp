@@ -81,10 +81,10 @@ TEST(MonthMaintenance, TakesTodayFromTheClock) {
                           {2026, 12, 31, 86400.0 + 5, 1}};  // a session started just after midnight
     for (const auto& c : cases) {
         t.clock.set(c.year, c.month, c.day, c.seconds);
-        t.s.playDay = 17;  // left over from an extra day
+        t.s.player.playDay = 17;  // left over from an extra day
         RunMonthMaintenance(t.s);
-        EXPECT_EQ(t.s.todayDay, c.today);
-        EXPECT_EQ(t.s.playDay, c.today);
+        EXPECT_EQ(t.s.player.todayDay, c.today);
+        EXPECT_EQ(t.s.player.playDay, c.today);
     }
 }
 
@@ -108,7 +108,7 @@ TEST(MonthMaintenance, FirstSessionEverStartsTheChampionFileAndANewPlayerFile) {
         want.allTimeName = PadText("Nobody", 30);
         want.maintenanceDay = static_cast<int16_t>(c.day);
         EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
-        ExpectSame(t.s.champion, want);
+        ExpectSame(t.s.player.champion, want);
         EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
 
         // Later the same day: the month's new player file stays, the champion file is not touched.
@@ -183,7 +183,7 @@ TEST(MonthMaintenance, ACutShortOrDamagedChampionFileKeepsThePlayers) {
         ChampionRecord want = c.want;
         want.maintenanceDay = 5;
         EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
-        ExpectSame(t.s.champion, want);
+        ExpectSame(t.s.player.champion, want);
         EXPECT_EQ(t.dir.read("QUILL-DR.DAT"), players);
         EXPECT_FALSE(t.dir.exists("QUILL-DR.TMP"));
     }
@@ -237,8 +237,8 @@ TEST(MonthMaintenance, StampsANewDayAndRollsOverANewMonthOrYear) {
 
         RunMonthMaintenance(t.s);
         ChampionRecord after = StoredChampion(t);
-        ExpectSame(t.s.champion, after);
-        EXPECT_EQ(t.s.todayDay, c.day);
+        ExpectSame(t.s.player.champion, after);
+        EXPECT_EQ(t.s.player.todayDay, c.day);
         EXPECT_FALSE(t.dir.exists("QUILL-DR.TMP"));
 
         ChampionRecord want = before;
@@ -335,7 +335,7 @@ TEST(MonthMaintenance, AMonthWithoutPlayersHasNoChampion) {
         RunMonthMaintenance(t.s);
         ChampionRecord want = Champ("No Champ", 0, "05-03-2026", "EVE", 5000, 3);
         ExpectSame(StoredChampion(t), want);
-        ExpectSame(t.s.champion, want);
+        ExpectSame(t.s.player.champion, want);
         EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
     }
 }
@@ -366,10 +366,10 @@ public:
 // FaultyFileSystem, and a watched clock.
 struct Node {
     Node() {
-        s.localMode = true;
-        s.multiNode = true;
-        s.callerName = "ROLAN VESS";
-        s.logInText = "IN:  09:59 ROLAN VESS";
+        s.door.localMode = true;
+        s.door.multiNode = true;
+        s.door.callerName = "ROLAN VESS";
+        s.door.logInText = "IN:  09:59 ROLAN VESS";
     }
     static Open Of(const FaultyFileSystem::Open& o) { return Open{o.path.substr(o.path.rfind('.')), o.share}; }
     // Each open as the extension of its file and its share mode.
@@ -417,7 +417,7 @@ TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Node n;
-        n.s.multiNode = c.multiNode;
+        n.s.door.multiNode = c.multiNode;
         n.clock.set(2026, c.month, c.day, 10 * 3600.0);
         if (c.champFile) n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
         n.t.dir.write("QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
@@ -438,7 +438,7 @@ TEST(MonthMaintenanceNodes, ReadsSharedAndWritesExclusivelyBehindTheInterlock) {
 
 TEST(MonthMaintenanceNodes, SingleNodeNeedsNoInterlock) {
     Node n;
-    n.s.multiNode = false;
+    n.s.door.multiNode = false;
     n.clock.set(2026, 4, 5, 10 * 3600.0);
     n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 5)));
     n.t.dir.write("QUILL-DR.TMP", kInterlockText);  // left over from a multi-node run
@@ -475,11 +475,11 @@ TEST(MonthMaintenanceNodes, WaitsForAnotherNodesMaintenance) {
         };
         RunMonthMaintenance(n.s);
         EXPECT_EQ(n.clock.waits, c.finishedAfter);
-        EXPECT_EQ(n.s.exitReason, 0);
+        EXPECT_EQ(n.s.ending.exitReason, 0);
         EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
         EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
-        ExpectSame(n.s.champion, theirs);
-        EXPECT_EQ(n.s.todayDay, c.day);
+        ExpectSame(n.s.player.champion, theirs);
+        EXPECT_EQ(n.s.player.todayDay, c.day);
     }
 }
 
@@ -516,7 +516,7 @@ TEST(MonthMaintenanceNodes, AMonthClosedMeanwhileIsNotClosedAgain) {
         EXPECT_TRUE(finished);
         EXPECT_EQ(n.t.dir.read("QUILL-DR.CHP"), Bytes(theirs));
         EXPECT_EQ(n.t.dir.read("QUILL-DR.DAT"), theirCallers);
-        ExpectSame(n.s.champion, theirs);
+        ExpectSame(n.s.player.champion, theirs);
         EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
     }
 }
@@ -533,7 +533,7 @@ TEST(MonthMaintenanceNodes, AnInterlockThatStaysEndsTheSessionAfterFifteenSecond
     EXPECT_EQ(n.t.runToExit([&] { RunMonthMaintenance(n.s); }), 0);
     EXPECT_EQ(n.clock.waits, 15);
     EXPECT_DOUBLE_EQ(n.clock.waited, 15.0);
-    EXPECT_EQ(n.s.exitReason, kExitMaintenanceInterlock);
+    EXPECT_EQ(n.s.ending.exitReason, kExitMaintenanceInterlock);
     std::string log = n.t.dir.read("QUILL-DR.LOG");
     EXPECT_NE(log.find(" Maintenance Interlock Time-Out\r\n"), std::string::npos) << log;
     // Nothing of the other node's is touched, nor anything it may still be writing.
@@ -545,10 +545,10 @@ TEST(MonthMaintenanceNodes, AnInterlockThatStaysEndsTheSessionAfterFifteenSecond
 // A node on files in memory, the game directory "/game/", on 5 April 2026 with March's files.
 struct MemoryNode {
     MemoryNode() {
-        s.gameDir = "/game/";
-        s.localMode = true;
-        s.multiNode = true;
-        s.logInText = "IN:  10:00 ROLAN VESS";
+        s.door.gameDir = "/game/";
+        s.door.localMode = true;
+        s.door.multiNode = true;
+        s.door.logInText = "IN:  10:00 ROLAN VESS";
         clock.set(2026, 4, 5, 10 * 3600.0);
         files.write("/game/QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
         files.write("/game/QUILL-DR.DAT", Bytes({Player("ALICE", Currency::fromWhole(1234))}));
@@ -586,9 +586,9 @@ TEST(MonthMaintenanceNodes, AnInterlockNobodyHoldsIsTakenOver) {
         };
         RunMonthMaintenance(n.s);
         EXPECT_EQ(n.clock.waits, c.heldFor);
-        EXPECT_EQ(n.s.exitReason, 0);
-        ExpectSame(n.s.champion, Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
-        EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), Bytes(n.s.champion));
+        EXPECT_EQ(n.s.ending.exitReason, 0);
+        ExpectSame(n.s.player.champion, Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
+        EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), Bytes(n.s.player.champion));
         EXPECT_FALSE(n.files.exists("/game/QUILL-DR.DAT"));
         EXPECT_FALSE(n.files.exists(tmp));
     }
@@ -623,7 +623,7 @@ TEST(MonthMaintenanceNodes, TheInterlockOfAKilledNodeIsTakenOver) {
 
     RunMonthMaintenance(n.s);
     EXPECT_EQ(n.clock.waits, 0);
-    EXPECT_EQ(n.s.exitReason, 0);
+    EXPECT_EQ(n.s.ending.exitReason, 0);
     ExpectSame(StoredChampion(n.t), Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, 5));
     EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
 }
@@ -634,14 +634,14 @@ TEST(MonthMaintenanceNodes, AnInterlockThatIsAFolder) {
     for (bool multiNode : {true, false}) {
         SCOPED_TRACE(multiNode ? "several nodes" : "single node");
         MemoryNode n;
-        n.s.multiNode = multiNode;
+        n.s.door.multiNode = multiNode;
         const std::string tmp = "/game/QUILL-DR.TMP";
         n.files.addFolder(tmp);
         const std::string champion = n.files.read("/game/QUILL-DR.CHP");
         const std::string players = n.files.read("/game/QUILL-DR.DAT");
         if (!multiNode) {
             RunMonthMaintenance(n.s);
-            EXPECT_EQ(n.s.champion.monthDate, "04-05-2026");
+            EXPECT_EQ(n.s.player.champion.monthDate, "04-05-2026");
             EXPECT_FALSE(n.files.exists("/game/QUILL-DR.DAT"));
             continue;
         }
@@ -689,7 +689,7 @@ TEST(MonthMaintenanceNodes, AClockBehindNeverRollsTheMonthBack) {
         for (bool multiNode : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (multiNode ? ", several nodes" : ", single node"));
             MemoryNode n;
-            n.s.multiNode = multiNode;
+            n.s.door.multiNode = multiNode;
             n.clock.set(c.year, c.month, c.day, 23 * 3600.0 + 59 * 60);
             const std::string champion = Bytes(Champ("ALICE", 1234, c.monthDate, "EVE", 5000, c.maintenanceDay));
             const std::string players = Bytes({Player("BORIS", Currency::fromWhole(800))});
@@ -698,9 +698,9 @@ TEST(MonthMaintenanceNodes, AClockBehindNeverRollsTheMonthBack) {
             RunMonthMaintenance(n.s);
             EXPECT_EQ(n.files.read("/game/QUILL-DR.CHP"), champion);
             EXPECT_EQ(n.files.read("/game/QUILL-DR.DAT"), players);
-            EXPECT_EQ(Bytes(n.s.champion), champion);
-            EXPECT_EQ(n.s.todayDay, c.day);
-            EXPECT_EQ(n.s.exitReason, 0);
+            EXPECT_EQ(Bytes(n.s.player.champion), champion);
+            EXPECT_EQ(n.s.player.todayDay, c.day);
+            EXPECT_EQ(n.s.ending.exitReason, 0);
             EXPECT_FALSE(n.files.exists("/game/QUILL-DR.TMP"));
         }
     }
@@ -787,7 +787,7 @@ TEST(MonthMaintenanceNodes, ARolloverWaitsWhileAnotherNodeHoldsThePlayerFile) {
     };
     RunMonthMaintenance(n.s);
     EXPECT_EQ(n.clock.waits, 4);
-    EXPECT_EQ(n.s.shareRetryCount, 0);
+    EXPECT_EQ(n.s.ending.shareRetryCount, 0);
     EXPECT_EQ(TrimRight(StoredChampion(n.t).lastMonthName), "ALICE");
     EXPECT_FALSE(n.t.dir.exists("QUILL-DR.DAT"));
     EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
@@ -820,8 +820,8 @@ TEST(AllTimeChampion, OnlyAHigherScoreDisplacesTheHolder) {
         ChampionRecord before = Champ("DAVE", 700, "03-01-2026", "EVE", 0, 10);
         before.allTimeScore = c.held;
         t.dir.write("QUILL-DR.CHP", Bytes(before));
-        t.s.player = Player("", c.caller);
-        t.s.player.name = name;
+        t.s.player.record = Player("", c.caller);
+        t.s.player.record.name = name;
 
         UpdateAllTimeChampion(t.s);
         ChampionRecord want = before;
@@ -830,7 +830,7 @@ TEST(AllTimeChampion, OnlyAHigherScoreDisplacesTheHolder) {
             want.allTimeScore = c.caller;
         }
         EXPECT_EQ(t.dir.read("QUILL-DR.CHP"), Bytes(want));
-        ExpectSame(t.s.champion, want);
+        ExpectSame(t.s.player.champion, want);
     }
 }
 
@@ -842,13 +842,13 @@ TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
     FindOrCreatePlayer(n.s);
     n.files.opens.clear();
     for (int64_t score : {850, 901, 901, 2000, 1500}) {
-        n.s.player.monthlyScore = Currency::fromWhole(score);
+        n.s.player.record.monthlyScore = Currency::fromWhole(score);
         SavePlayer(n.s);
     }
     ChampionRecord c = StoredChampion(n.t);
     EXPECT_EQ(TrimRight(c.allTimeName), "ROLAN VESS");
     EXPECT_EQ(c.allTimeScore, Currency::fromWhole(2000));
-    ExpectSame(n.s.champion, c);
+    ExpectSame(n.s.player.champion, c);
     // Each save holds the champion file to itself, and the player file shared with other nodes.
     const std::vector<Open> opens = n.opens();
     ASSERT_EQ(opens.size(), 10u);
@@ -864,11 +864,11 @@ TEST(AllTimeChampion, ACutShortChampionFileIsMendedNotStartedAfresh) {
         TestSession t;
         t.clock.set(2026, 3, 10, 15 * 3600.0);
         t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 900, "02-14-2026", "EVE", 5000, 9)).substr(0, 70));
-        t.s.player = Player("ROLAN VESS", Currency::fromWhole(score));
+        t.s.player.record = Player("ROLAN VESS", Currency::fromWhole(score));
         UpdateAllTimeChampion(t.s);
         ChampionRecord want = Champ("DAVE", 900, "02-14-2026", score > 0 ? "ROLAN VESS" : "Nobody", score, 10);
         ExpectSame(StoredChampion(t), want);
-        ExpectSame(t.s.champion, want);
+        ExpectSame(t.s.player.champion, want);
     }
 }
 
@@ -877,12 +877,12 @@ TEST(AllTimeChampion, AMissingChampionFileIsStartedAfresh) {
         SCOPED_TRACE(score);
         TestSession t;
         t.clock.set(2026, 3, 10, 15 * 3600.0);
-        t.s.player = Player("ROLAN VESS", Currency::fromWhole(score));
+        t.s.player.record = Player("ROLAN VESS", Currency::fromWhole(score));
         UpdateAllTimeChampion(t.s);
         ChampionRecord want = Champ("No Champ", 0, "03-01-2026", score > 0 ? "ROLAN VESS" : "Nobody", score, 10);
         want.reserved = 0;
         ExpectSame(StoredChampion(t), want);
-        ExpectSame(t.s.champion, want);
+        ExpectSame(t.s.player.champion, want);
     }
 }
 

@@ -58,7 +58,7 @@ class PlayerFile : public ::testing::Test {
 protected:
     PlayerFile() {
         t.clock.set(2026, 3, 10, 9 * 3600.0);
-        t.s.handsPerDay = 10;
+        t.s.door.handsPerDay = 10;
         RunMonthMaintenance(t.s);
     }
     void writeFile(const std::vector<PlayerRecord>& records, const std::string& tail = "") {
@@ -77,8 +77,8 @@ protected:
 // A session on files in memory, on 10 March 2026 with 10 hands a day.
 struct MemorySession {
     MemorySession() {
-        s.gameDir = "/game/";
-        s.handsPerDay = 10;
+        s.door.gameDir = "/game/";
+        s.door.handsPerDay = 10;
         t.clock.set(2026, 3, 10, 9 * 3600.0);
         RunMonthMaintenance(s);
     }
@@ -96,16 +96,16 @@ TEST(PlayerFileAtScale, ACallerBeyondRecord32767IsFoundAndSaved) {
     m.files.write("/game/QUILL-DR.DAT", many);
     for (const char* caller : {"THE LAST ONE", "A NEW ONE"}) {
         SCOPED_TRACE(caller);
-        m.s.callerName = caller;
-        m.s.playerRecordNumber = 0;
+        m.s.door.callerName = caller;
+        m.s.player.recordNumber = 0;
         FindOrCreatePlayer(m.s);
         const int want = caller[0] == 'T' ? 40001 : 40002;
-        EXPECT_EQ(m.s.playerRecordNumber, want);
-        m.s.player.monthlyScore = Currency::fromWhole(want);
+        EXPECT_EQ(m.s.player.recordNumber, want);
+        m.s.player.record.monthlyScore = Currency::fromWhole(want);
         SavePlayer(m.s);
         const std::string f = m.files.read("/game/QUILL-DR.DAT");
         ASSERT_EQ(f.size(), static_cast<size_t>(want) * 93);
-        EXPECT_EQ(f.substr(static_cast<size_t>(want - 1) * 93), Bytes(m.s.player));
+        EXPECT_EQ(f.substr(static_cast<size_t>(want - 1) * 93), Bytes(m.s.player.record));
     }
 }
 
@@ -118,7 +118,7 @@ TEST(PlayerFileAtScale, AFullFileTakesNoNewCallerOverAnother) {
     m.files.write("/game/QUILL-DR.DAT", full);
     for (const char* caller : {"ONE TOO MANY", "BEYOND THE END"}) {
         SCOPED_TRACE(caller);
-        m.s.callerName = caller;
+        m.s.door.callerName = caller;
         try {
             FindOrCreatePlayer(m.s);
             ADD_FAILURE() << "a full player file took a new caller";
@@ -126,7 +126,7 @@ TEST(PlayerFileAtScale, AFullFileTakesNoNewCallerOverAnother) {
             EXPECT_EQ(e.number, kErrOverflow);
         }
         EXPECT_EQ(m.files.read("/game/QUILL-DR.DAT"), full);
-        EXPECT_EQ(m.s.playerRecordNumber, 0);
+        EXPECT_EQ(m.s.player.recordNumber, 0);
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(PlayerFile, NewCallerInMissingOrEmptyFileBecomesRecordOneByteForByte) {
         SCOPED_TRACE(empty ? "empty file" : "missing file");
         t.dir.write("QUILL-DR.DAT", "");
         if (!empty) t.files.remove(t.dir.file("QUILL-DR.DAT"));
-        t.s.callerName = "JOHN SMITH";
+        t.s.door.callerName = "JOHN SMITH";
         FindOrCreatePlayer(t.s);
 
         std::string f = file();
@@ -147,11 +147,11 @@ TEST_F(PlayerFile, NewCallerInMissingOrEmptyFileBecomesRecordOneByteForByte) {
         EXPECT_EQ(f.substr(52, 10), "03-10-2026");
         EXPECT_EQ(f.substr(62, 31), "OOOOOOOOOX" + std::string(21, 'O'));
 
-        EXPECT_EQ(t.s.playerRecordNumber, 1);
-        EXPECT_TRUE(t.s.mayPlayToday);
-        EXPECT_EQ(t.s.missedDayCount, 9);  // first seen on the 10th: days 1 to 9 open
-        EXPECT_EQ(t.s.aheadDayCount, 21);  // days 11 to 31
-        EXPECT_EQ(t.s.player.handsLeft, 10);
+        EXPECT_EQ(t.s.player.recordNumber, 1);
+        EXPECT_TRUE(t.s.player.mayPlayToday);
+        EXPECT_EQ(t.s.player.missedDayCount, 9);  // first seen on the 10th: days 1 to 9 open
+        EXPECT_EQ(t.s.player.aheadDayCount, 21);  // days 11 to 31
+        EXPECT_EQ(t.s.player.record.handsLeft, 10);
     }
 }
 
@@ -159,9 +159,9 @@ TEST_F(PlayerFile, PartialTailIsIgnoredAndOverwrittenByTheNextNewCaller) {
     PlayerRecord a = Stored("ANNA", "03-09-2026", "XXXXXXXXX");
     PlayerRecord b = Stored("BORIS", "03-09-2026", "OXOXOXOXO");
     writeFile({a, b}, std::string(40, 'Z'));
-    t.s.callerName = "CARLA";
+    t.s.door.callerName = "CARLA";
     FindOrCreatePlayer(t.s);
-    EXPECT_EQ(t.s.playerRecordNumber, 3);
+    EXPECT_EQ(t.s.player.recordNumber, 3);
     std::string f = file();
     ASSERT_EQ(f.size(), 3u * 93);
     EXPECT_EQ(f.substr(0, 186), Bytes(a) + Bytes(b));
@@ -188,9 +188,9 @@ TEST_F(PlayerFile, NameMatching) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " / " + c.caller);
         writeFile({Stored("SOMEONE ELSE", "03-10-2026", ""), Stored(c.stored, "03-09-2026", "XXXXXXXXX")});
-        t.s.callerName = c.caller;
+        t.s.door.callerName = c.caller;
         FindOrCreatePlayer(t.s);
-        EXPECT_EQ(t.s.playerRecordNumber, c.expected);
+        EXPECT_EQ(t.s.player.recordNumber, c.expected);
         EXPECT_EQ(file().size(), static_cast<size_t>(c.expected == 3 ? 3 : 2) * 93);
     }
 }
@@ -199,9 +199,9 @@ TEST_F(PlayerFile, DuplicateNamesUseTheLowerRecord) {
     PlayerRecord first = Stored("JOHN SMITH", "03-09-2026", "XXXXXXXXX");
     PlayerRecord second = Stored("john smith", "03-09-2026", "XX");
     writeFile({Stored("ANNA", "03-10-2026", ""), first, Stored("BORIS", "03-10-2026", ""), second});
-    t.s.callerName = "JOHN SMITH";
+    t.s.door.callerName = "JOHN SMITH";
     FindOrCreatePlayer(t.s);
-    EXPECT_EQ(t.s.playerRecordNumber, 2);
+    EXPECT_EQ(t.s.player.recordNumber, 2);
     EXPECT_EQ(record(2).lastPlayed, "03-10-2026");
     EXPECT_EQ(Bytes(record(4)), Bytes(second));
 }
@@ -226,13 +226,13 @@ TEST_F(PlayerFile, ReturnOnTheSameDayWritesNothing) {
         r.handsLeft = c.handsLeft;
         writeFile({r});
         FindOrCreatePlayer(t.s);
-        EXPECT_EQ(t.s.mayPlayToday, c.mayPlay);
-        EXPECT_EQ(t.s.player.handsLeft, c.handsLeftAfter);
-        EXPECT_EQ(t.s.player.handsPlayed, c.handsPlayedAfter);
-        EXPECT_EQ(t.s.player.daysPlayed, 4);
+        EXPECT_EQ(t.s.player.mayPlayToday, c.mayPlay);
+        EXPECT_EQ(t.s.player.record.handsLeft, c.handsLeftAfter);
+        EXPECT_EQ(t.s.player.record.handsPlayed, c.handsPlayedAfter);
+        EXPECT_EQ(t.s.player.record.daysPlayed, 4);
         EXPECT_EQ(file(), Bytes(r));
-        EXPECT_EQ(t.s.missedDayCount, 7);  // days 3 to 9
-        EXPECT_EQ(t.s.aheadDayCount, 21);
+        EXPECT_EQ(t.s.player.missedDayCount, 7);  // days 3 to 9
+        EXPECT_EQ(t.s.player.aheadDayCount, 21);
     }
 }
 
@@ -252,25 +252,25 @@ TEST_F(PlayerFile, ADayTakenAheadStartsItsOwnCountOfExtraDaysAndKeepsItsHands) {
         r.handsPlayed = static_cast<int16_t>(10 - c.handsLeft);
         r.extraDaysToday = 2;
         writeFile({r});
-        t.s.playerRecordNumber = 0;
+        t.s.player.recordNumber = 0;
         FindOrCreatePlayer(t.s);
-        EXPECT_EQ(t.s.mayPlayToday, c.mayPlay);
+        EXPECT_EQ(t.s.player.mayPlayToday, c.mayPlay);
         PlayerRecord want = r;
         want.extraDaysToday = 0;
         want.lastPlayed = "03-10-2026";
         want.handsPlayed = c.handsPlayed;
-        EXPECT_EQ(Bytes(t.s.player), Bytes(want));
+        EXPECT_EQ(Bytes(t.s.player.record), Bytes(want));
         EXPECT_EQ(file(), Bytes(want));
-        EXPECT_EQ(t.s.missedDayCount, 4);  // 2, 4, 6, 9
-        EXPECT_EQ(t.s.aheadDayCount, 20);  // 12 to 31
+        EXPECT_EQ(t.s.player.missedDayCount, 4);  // 2, 4, 6, 9
+        EXPECT_EQ(t.s.player.aheadDayCount, 20);  // 12 to 31
 
         // An extra day taken today counts against today's limit on a return the same day.
-        t.s.player.extraDaysToday = 1;
+        t.s.player.record.extraDaysToday = 1;
         SavePlayer(t.s);
         const std::string saved = file();
-        t.s.playerRecordNumber = 0;
+        t.s.player.recordNumber = 0;
         FindOrCreatePlayer(t.s);
-        EXPECT_EQ(t.s.player.extraDaysToday, 1);
+        EXPECT_EQ(t.s.player.record.extraDaysToday, 1);
         EXPECT_EQ(file(), saved);
     }
 }
@@ -282,7 +282,7 @@ TEST_F(PlayerFile, NewPlayingDayResetsTheDayAndKeepsTheMoney) {
     r.monthlyScore = Currency::fromWhole(-20);
     writeFile({Stored("ANNA", "04-01-2026", "X"), r});
     FindOrCreatePlayer(t.s);
-    EXPECT_TRUE(t.s.mayPlayToday);
+    EXPECT_TRUE(t.s.player.mayPlayToday);
     PlayerRecord w = record(2);
     EXPECT_EQ(w.daysPlayed, 5);
     EXPECT_EQ(w.handsLeft, 10);
@@ -292,9 +292,9 @@ TEST_F(PlayerFile, NewPlayingDayResetsTheDayAndKeepsTheMoney) {
     EXPECT_EQ(w.dayMarks, "XXXOOOOOOX" + std::string(21, 'O'));
     EXPECT_EQ(w.monthlyScore, Currency::fromWhole(-20));
     EXPECT_EQ(w.wins, 7);
-    EXPECT_EQ(Bytes(w), Bytes(t.s.player));
-    EXPECT_EQ(t.s.missedDayCount, 6);
-    EXPECT_EQ(t.s.aheadDayCount, 20);
+    EXPECT_EQ(Bytes(w), Bytes(t.s.player.record));
+    EXPECT_EQ(t.s.player.missedDayCount, 6);
+    EXPECT_EQ(t.s.player.aheadDayCount, 20);
 }
 
 TEST_F(PlayerFile, DamagedRecordsDoNotStopTheGame) {
@@ -310,8 +310,8 @@ TEST_F(PlayerFile, DamagedRecordsDoNotStopTheGame) {
     t.dir.write("QUILL-DR.DAT", junk + good);
 
     FindOrCreatePlayer(t.s);
-    EXPECT_EQ(t.s.playerRecordNumber, 2);
-    EXPECT_TRUE(t.s.mayPlayToday);
+    EXPECT_EQ(t.s.player.recordNumber, 2);
+    EXPECT_TRUE(t.s.player.mayPlayToday);
     PlayerRecord w = record(2);
     EXPECT_EQ(w.daysPlayed, INT16_MAX);  // no wrap to a negative count
     EXPECT_EQ(w.handsLeft, 10);
@@ -320,22 +320,22 @@ TEST_F(PlayerFile, DamagedRecordsDoNotStopTheGame) {
     EXPECT_EQ(w.dayMarks.substr(0, 10), std::string("X?O\x1bxQ   X", 10));
     EXPECT_EQ(w.monthlyScore, Currency::fromWhole(-99999999));
     EXPECT_EQ(file().substr(0, 93), junk);
-    EXPECT_EQ(t.s.missedDayCount, 1);  // only real "O" marks count
+    EXPECT_EQ(t.s.player.missedDayCount, 1);  // only real "O" marks count
 }
 
 TEST_F(PlayerFile, SavePlayerWritesTheRecordInPlaceAndNothingBeforeTheSearch) {
-    t.s.player = Stored("EARLY LEAVER", "03-10-2026", "X");
+    t.s.player.record = Stored("EARLY LEAVER", "03-10-2026", "X");
     SavePlayer(t.s);
     EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));
 
     PlayerRecord anna = Stored("ANNA", "03-10-2026", "X");
     writeFile({anna, Stored("JOHN SMITH", "03-09-2026", "X"), Stored("BORIS", "03-10-2026", "X")});
     FindOrCreatePlayer(t.s);
-    ASSERT_EQ(t.s.playerRecordNumber, 2);
-    t.s.player.monthlyScore = Currency::fromWhole(2750);
-    t.s.player.handsLeft = 0;
+    ASSERT_EQ(t.s.player.recordNumber, 2);
+    t.s.player.record.monthlyScore = Currency::fromWhole(2750);
+    t.s.player.record.handsLeft = 0;
     SavePlayer(t.s);
-    EXPECT_EQ(Bytes(record(2)), Bytes(t.s.player));
+    EXPECT_EQ(Bytes(record(2)), Bytes(t.s.player.record));
     EXPECT_EQ(Bytes(record(1)), Bytes(anna));
     EXPECT_EQ(TrimRight(record(3).name), "BORIS");
 }
@@ -344,11 +344,11 @@ TEST_F(PlayerFile, SavePlayerNeverLeavesEmptyRecordsBehind) {
     writeFile({Stored("ANNA", "03-10-2026", "X"), Stored("BORIS", "03-10-2026", "X"),
                Stored("JOHN SMITH", "03-09-2026", "X")});
     FindOrCreatePlayer(t.s);
-    ASSERT_EQ(t.s.playerRecordNumber, 3);
+    ASSERT_EQ(t.s.player.recordNumber, 3);
     t.files.remove(t.dir.file("QUILL-DR.DAT"));  // the file was started afresh meanwhile
     SavePlayer(t.s);
-    EXPECT_EQ(t.s.playerRecordNumber, 1);
-    EXPECT_EQ(file(), Bytes(t.s.player));
+    EXPECT_EQ(t.s.player.recordNumber, 1);
+    EXPECT_EQ(file(), Bytes(t.s.player.record));
 }
 
 // The share modes of the player file's opens (the champion file is opened too, after every save).
@@ -363,16 +363,16 @@ std::vector<ShareMode> PlayerFileShares(const FaultyFileSystem& files) {
 class TwoNodes : public PlayerFile {
 protected:
     TwoNodes() : watched(t.files), nodeA({.clock = &t.clock, .files = &watched}), a(nodeA.s) {
-        a.gameDir = t.s.gameDir;
+        a.door.gameDir = t.s.door.gameDir;
         for (SessionState* n : {&a, &t.s}) {
-            n->gameDir = t.s.gameDir;
-            n->handsPerDay = 10;
-            n->multiNode = true;
-            n->localMode = true;
+            n->door.gameDir = t.s.door.gameDir;
+            n->door.handsPerDay = 10;
+            n->door.multiNode = true;
+            n->door.localMode = true;
             RunMonthMaintenance(*n);
         }
-        a.callerName = "ANNA";
-        t.s.callerName = "BORIS";
+        a.door.callerName = "ANNA";
+        t.s.door.callerName = "BORIS";
         writeFile({Stored("OLD TIMER", "03-09-2026", "X")});
     }
     FaultyFileSystem watched;
@@ -390,8 +390,8 @@ TEST_F(TwoNodes, NewCallersOnTwoNodesAtOnceBothKeepTheirRecords) {
     };
     FindOrCreatePlayer(a);
     ASSERT_TRUE(bAdded);
-    EXPECT_EQ(t.s.playerRecordNumber, 2);
-    EXPECT_EQ(a.playerRecordNumber, 3);
+    EXPECT_EQ(t.s.player.recordNumber, 2);
+    EXPECT_EQ(a.player.recordNumber, 3);
     ASSERT_EQ(file().size(), 3u * 93);
     EXPECT_EQ(TrimRight(record(1).name), "OLD TIMER");
     EXPECT_EQ(TrimRight(record(2).name), "BORIS");
@@ -416,16 +416,16 @@ TEST_F(TwoNodes, AppendingHoldsOffTheOtherNodes) {
     };
     FindOrCreatePlayer(a);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(a.playerRecordNumber, 2);
+    EXPECT_EQ(a.player.recordNumber, 2);
 
     // A known caller and a save only share the file.
     watched.opens.clear();
-    a.player.monthlyScore = Currency::fromWhole(900);
+    a.player.record.monthlyScore = Currency::fromWhole(900);
     SavePlayer(a);
-    a.playerRecordNumber = 0;
+    a.player.recordNumber = 0;
     FindOrCreatePlayer(a);
-    EXPECT_EQ(a.playerRecordNumber, 2);
-    EXPECT_EQ(a.player.monthlyScore, Currency::fromWhole(900));
+    EXPECT_EQ(a.player.recordNumber, 2);
+    EXPECT_EQ(a.player.record.monthlyScore, Currency::fromWhole(900));
     EXPECT_EQ(PlayerFileShares(watched), (std::vector<ShareMode>{ShareMode::DenyNone, ShareMode::DenyNone}));
 }
 
@@ -435,27 +435,27 @@ TEST_F(TwoNodes, TheSameCallerOnASecondNodeIsSentBackAndNothingIsLost) {
     t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     t.makeRemote();
     t.startPlay();
-    t.s.multiNode = true;
-    t.s.config.keepLog = "LOG";
-    t.s.logInText = "IN: ANNA";
+    t.s.door.multiNode = true;
+    t.s.door.config.keepLog = "LOG";
+    t.s.door.logInText = "IN: ANNA";
     FindOrCreatePlayer(a);
-    ASSERT_EQ(a.playerRecordNumber, 2);
-    a.player.handsLeft = 5;
-    a.player.monthlyScore = Currency::fromWhole(640);
+    ASSERT_EQ(a.player.recordNumber, 2);
+    a.player.record.handsLeft = 5;
+    a.player.record.monthlyScore = Currency::fromWhole(640);
     SavePlayer(a);
-    a.player.handsLeft = 3;  // played on, not saved yet
+    a.player.record.handsLeft = 3;  // played on, not saved yet
     const std::string before = file();
 
     // Names that the search takes for the same caller are the same caller here too.
     for (const char* name : {"ANNA", "anna", "Anna   ", "ANNA                          and more"}) {
         SCOPED_TRACE(name);
-        t.s.callerName = name;
-        t.s.exitReason = 0;
+        t.s.door.callerName = name;
+        t.s.ending.exitReason = 0;
         t.line.sent.clear();
         const double start = t.clock.absolute();
         EXPECT_EQ(t.runToExit([&] { FindOrCreatePlayer(t.s); }), 0);
-        EXPECT_EQ(t.s.exitReason, kExitPlayingElsewhere);
-        EXPECT_EQ(t.s.playerRecordNumber, 0);
+        EXPECT_EQ(t.s.ending.exitReason, kExitPlayingElsewhere);
+        EXPECT_EQ(t.s.player.recordNumber, 0);
         EXPECT_EQ(file(), before);
         EXPECT_NE(t.line.sent.find("On Another Node Right Now."), std::string::npos);
         EXPECT_EQ(t.line.sent.find("Updating"), std::string::npos);
@@ -465,28 +465,28 @@ TEST_F(TwoNodes, TheSameCallerOnASecondNodeIsSentBackAndNothingIsLost) {
     EXPECT_NE(log.find(" Playing On Another Node\r\n"), std::string::npos) << log;
 
     // Another caller on the second node is not held up.
-    t.s.callerName = "BORIS";
+    t.s.door.callerName = "BORIS";
     FindOrCreatePlayer(t.s);
-    EXPECT_EQ(t.s.playerRecordNumber, 3);
+    EXPECT_EQ(t.s.player.recordNumber, 3);
 
     // The first node ends its session: its last save stands, and the caller may come in elsewhere.
     SavePlayer(a);
-    a.callerLock.reset();
-    t.s.callerName = "ANNA";
-    t.s.playerRecordNumber = 0;
+    a.player.callerLock.reset();
+    t.s.door.callerName = "ANNA";
+    t.s.player.recordNumber = 0;
     FindOrCreatePlayer(t.s);
-    EXPECT_EQ(t.s.playerRecordNumber, 2);
-    EXPECT_EQ(t.s.player.handsLeft, 3);
-    EXPECT_EQ(t.s.player.monthlyScore, Currency::fromWhole(640));
+    EXPECT_EQ(t.s.player.recordNumber, 2);
+    EXPECT_EQ(t.s.player.record.handsLeft, 3);
+    EXPECT_EQ(t.s.player.record.monthlyScore, Currency::fromWhole(640));
 }
 
 TEST_F(PlayerFile, SingleNodeTakesNoLocks) {
     FaultyFileSystem watched(t.files);
     TestSession node({.clock = &t.clock, .files = &watched});
     SessionState& one = node.s;
-    one.gameDir = t.s.gameDir;
-    one.callerName = "NEW CALLER";
-    one.todayDay = 10;
+    one.door.gameDir = t.s.door.gameDir;
+    one.door.callerName = "NEW CALLER";
+    one.player.todayDay = 10;
     FindOrCreatePlayer(one);
     SavePlayer(one);
     for (const FaultyFileSystem::Open& o : watched.opens) EXPECT_EQ(o.share, ShareMode::None) << o.path;
@@ -510,11 +510,11 @@ TEST_F(PlayerFile, ARefusedOpenIsRetriedUntilTheOtherNodeLetsGo) {
     WatchedClock clock;
     clock.set(2026, 3, 10, 9 * 3600.0);
     SessionState b(t.console, t.keyboard, t.line, clock, t.files, t.random);
-    b.gameDir = t.s.gameDir;
-    b.localMode = true;
-    b.multiNode = true;
-    b.handsPerDay = 10;
-    b.callerName = "BORIS";
+    b.door.gameDir = t.s.door.gameDir;
+    b.door.localMode = true;
+    b.door.multiNode = true;
+    b.door.handsPerDay = 10;
+    b.door.callerName = "BORIS";
     RunMonthMaintenance(b);
 
     // Another node is adding a caller and holds the file against writers.
@@ -524,14 +524,14 @@ TEST_F(PlayerFile, ARefusedOpenIsRetriedUntilTheOtherNodeLetsGo) {
     };
     FindOrCreatePlayer(b);
     EXPECT_EQ(clock.waits, 3);
-    EXPECT_EQ(b.playerRecordNumber, 2);
-    EXPECT_EQ(b.shareRetryCount, 0);
+    EXPECT_EQ(b.player.recordNumber, 2);
+    EXPECT_EQ(b.ending.shareRetryCount, 0);
     EXPECT_EQ(TrimRight(record(2).name), "BORIS");
 
     // A node that never lets go: the door gives up with "Permission denied" and writes nothing.
     held = t.files.open(t.dir.file("QUILL-DR.DAT"), OpenMode::ReadWrite, ShareMode::DenyWrite);
     clock.onWait = nullptr;
-    b.callerName = "CARLA";
+    b.door.callerName = "CARLA";
     try {
         FindOrCreatePlayer(b);
         ADD_FAILURE() << "the refusal was not passed on";
@@ -545,27 +545,27 @@ TEST_F(PlayerFile, ARefusedOpenIsRetriedUntilTheOtherNodeLetsGo) {
 // A session that is still ending holds the caller's lock for a moment; a call on another node
 // waits for it and then reads the record as that session left it.
 TEST_F(TwoNodes, ASecondNodeWaitsForASessionThatIsEnding) {
-    a.callerName = "ANNA";
+    a.door.callerName = "ANNA";
     FindOrCreatePlayer(a);
-    a.player.monthlyScore = Currency::fromWhole(2750);
+    a.player.record.monthlyScore = Currency::fromWhole(2750);
     WatchedClock clock;
     clock.set(2026, 3, 10, 9 * 3600.0);
     clock.onWait = [&] {
         if (clock.waits != 3) return;
         SavePlayer(a);
-        a.callerLock.reset();
+        a.player.callerLock.reset();
     };
     SessionState b(t.console, t.keyboard, t.line, clock, t.files, t.random);
-    b.gameDir = t.s.gameDir;
-    b.localMode = true;
-    b.multiNode = true;
-    b.handsPerDay = 10;
-    b.callerName = "ANNA";
+    b.door.gameDir = t.s.door.gameDir;
+    b.door.localMode = true;
+    b.door.multiNode = true;
+    b.door.handsPerDay = 10;
+    b.door.callerName = "ANNA";
     RunMonthMaintenance(b);
     FindOrCreatePlayer(b);
     EXPECT_EQ(clock.waits, 3);
-    EXPECT_EQ(b.playerRecordNumber, a.playerRecordNumber);
-    EXPECT_EQ(b.player.monthlyScore, Currency::fromWhole(2750));
+    EXPECT_EQ(b.player.recordNumber, a.player.recordNumber);
+    EXPECT_EQ(b.player.record.monthlyScore, Currency::fromWhole(2750));
 }
 
 // --- nodes around a month's end -------------------------------------------------------------
@@ -592,26 +592,26 @@ std::string Bytes(const ChampionRecord& c) {
 class MonthEnd : public ::testing::Test {
 protected:
     MonthEnd() {
-        b.s.gameDir = a.s.gameDir;
+        b.s.door.gameDir = a.s.door.gameDir;
         for (TestSession* n : {&a, &b}) {
-            n->s.multiNode = true;
-            n->s.handsPerDay = 10;
-            n->s.config.keepLog = "LOG";
+            n->s.door.multiNode = true;
+            n->s.door.handsPerDay = 10;
+            n->s.door.config.keepLog = "LOG";
         }
         a.clock.set(2026, 11, 30, 23 * 3600 + 50 * 60);
         b.clock.set(2026, 12, 1, 5 * 60);
         a.dir.write("QUILL-DR.CHP", Bytes(Champion("11-01-2026", 30)));
         a.dir.write("QUILL-DR.DAT", Bytes(Stored("OLD TIMER", "11-29-2026", "XX")));
-        a.s.callerName = "ANNA";
-        a.s.logInText = "IN:  23:50 ANNA";
+        a.s.door.callerName = "ANNA";
+        a.s.door.logInText = "IN:  23:50 ANNA";
         RunMonthMaintenance(a.s);
         FindOrCreatePlayer(a.s);
     }
     // Node B's session for `caller`, from the month maintenance to the caller's record.
     void startOnB(const std::string& caller) {
-        b.s.callerLock.reset();
-        b.s.playerRecordNumber = 0;
-        b.s.callerName = caller;
+        b.s.player.callerLock.reset();
+        b.s.player.recordNumber = 0;
+        b.s.door.callerName = caller;
         RunMonthMaintenance(b.s);
         FindOrCreatePlayer(b.s);
     }
@@ -626,16 +626,16 @@ protected:
 // ANNA's hands after the rollover are not saved: her month is closed, its champion decided from
 // what she had saved before, and December's file is left to December's callers.
 TEST_F(MonthEnd, ALateSaveNeverLandsInTheNextMonthsFile) {
-    ASSERT_EQ(a.s.playerRecordNumber, 2);
-    a.s.player.monthlyScore = Currency::fromWhole(3000);
+    ASSERT_EQ(a.s.player.recordNumber, 2);
+    a.s.player.record.monthlyScore = Currency::fromWhole(3000);
     SavePlayer(a.s);  // before midnight: it stands in November's file
     for (int decemberCallers : {2, 1, 0}) {
         SCOPED_TRACE(decemberCallers);
-        a.s.player.monthlyScore = Currency::fromWhole(3000);
+        a.s.player.record.monthlyScore = Currency::fromWhole(3000);
         // Node B rolls the month over and takes December's first callers.
         a.dir.write("QUILL-DR.CHP", Bytes(Champion("11-01-2026", 30)));
         std::string november = Bytes(Stored("OLD TIMER", "11-29-2026", "XX"));
-        november += Bytes(a.s.player);
+        november += Bytes(a.s.player.record);
         a.dir.write("QUILL-DR.DAT", november);
         for (const char* caller : {"BORIS", "CARLA"})
             if ((caller[0] == 'B' ? 1 : 2) <= decemberCallers) startOnB(caller);
@@ -646,7 +646,7 @@ TEST_F(MonthEnd, ALateSaveNeverLandsInTheNextMonthsFile) {
         EXPECT_EQ(champion().lastMonthScore, Currency::fromWhole(3000));
 
         // ANNA played on and won more than anybody ever had; she leaves.
-        a.s.player.monthlyScore = Currency::fromWhole(9000);
+        a.s.player.record.monthlyScore = Currency::fromWhole(9000);
         SavePlayer(a.s);
         EXPECT_EQ(a.dir.exists("QUILL-DR.DAT") ? file("QUILL-DR.DAT") : "missing", december);
         EXPECT_EQ(file("QUILL-DR.CHP"), chp);  // nor is she the all-time champion of a closed month
@@ -657,7 +657,7 @@ TEST_F(MonthEnd, ALateSaveNeverLandsInTheNextMonthsFile) {
 TEST_F(MonthEnd, TheSessionWhoseSaveIsDroppedIsStillLogged) {
     startOnB("BORIS");
     const std::string december = file("QUILL-DR.DAT");
-    a.s.exitReason = kExitNormal;
+    a.s.ending.exitReason = kExitNormal;
     EXPECT_EQ(a.runToExit([&] { EndSession(a.s); }), 0);
     EXPECT_EQ(file("QUILL-DR.DAT"), december);
     const std::string log = file("QUILL-DR.LOG");
@@ -667,7 +667,7 @@ TEST_F(MonthEnd, TheSessionWhoseSaveIsDroppedIsStillLogged) {
 // While November lasts nothing changes: every save of the session writes its record.
 TEST_F(MonthEnd, SavesInTheSessionsOwnMonthAreWritten) {
     a.clock.set(2026, 12, 1, 60);  // past midnight, but no node has rolled the month over
-    a.s.player.monthlyScore = Currency::fromWhole(6000);
+    a.s.player.record.monthlyScore = Currency::fromWhole(6000);
     SavePlayer(a.s);
     EXPECT_EQ(record(a, 2).monthlyScore, Currency::fromWhole(6000));
     EXPECT_EQ(TrimRight(champion().allTimeName), "ANNA");
@@ -677,19 +677,19 @@ TEST_F(MonthEnd, SavesInTheSessionsOwnMonthAreWritten) {
 // in the month the files are in, and its saves are written there.
 TEST_F(MonthEnd, AMonthClosedBeforeTheSearchIsJoined) {
     TestSession c;
-    c.s.gameDir = a.s.gameDir;
-    c.s.multiNode = true;
-    c.s.handsPerDay = 10;
-    c.s.callerName = "CARLA";
+    c.s.door.gameDir = a.s.door.gameDir;
+    c.s.door.multiNode = true;
+    c.s.door.handsPerDay = 10;
+    c.s.door.callerName = "CARLA";
     c.clock.set(2026, 11, 30, 23 * 3600 + 59 * 60 + 59);
     RunMonthMaintenance(c.s);
     startOnB("BORIS");
     c.clock.set(2026, 12, 1, 1);
     FindOrCreatePlayer(c.s);
-    EXPECT_EQ(c.s.playerRecordNumber, 2);
-    EXPECT_EQ(c.s.todayDay, 1);
+    EXPECT_EQ(c.s.player.recordNumber, 2);
+    EXPECT_EQ(c.s.player.todayDay, 1);
     EXPECT_EQ(record(a, 2).lastPlayed, "12-01-2026");
-    c.s.player.monthlyScore = Currency::fromWhole(750);
+    c.s.player.record.monthlyScore = Currency::fromWhole(750);
     SavePlayer(c.s);
     EXPECT_EQ(record(a, 2).monthlyScore, Currency::fromWhole(750));
     EXPECT_EQ(TrimRight(record(a, 1).name), "BORIS");
@@ -700,7 +700,7 @@ TEST_F(MonthEnd, AMonthClosedBeforeTheSearchIsJoined) {
 TEST_F(MonthEnd, ASaveNeverWritesOverAnotherCallersRecord) {
     const PlayerRecord old = Stored("OLD TIMER", "11-29-2026", "XX");
     const PlayerRecord carla = Stored("CARLA", "11-30-2026", "X");
-    PlayerRecord anna = a.s.player;
+    PlayerRecord anna = a.s.player.record;
     struct Case {
         const char* what;
         std::vector<PlayerRecord> file;
@@ -717,17 +717,17 @@ TEST_F(MonthEnd, ASaveNeverWritesOverAnotherCallersRecord) {
         std::string bytes;
         for (const PlayerRecord& r : c.file) bytes += Bytes(r);
         a.dir.write("QUILL-DR.DAT", bytes);
-        a.s.playerRecordNumber = 2;
-        a.s.player.monthlyScore = Currency::fromWhole(4321);
+        a.s.player.recordNumber = 2;
+        a.s.player.record.monthlyScore = Currency::fromWhole(4321);
         SavePlayer(a.s);
-        EXPECT_EQ(a.s.playerRecordNumber, c.savedAt);
+        EXPECT_EQ(a.s.player.recordNumber, c.savedAt);
         const std::string f = file("QUILL-DR.DAT");
         ASSERT_EQ(f.size(), std::max<size_t>(c.file.size(), static_cast<size_t>(c.savedAt)) * 93);
         for (size_t i = 0; i < c.file.size(); ++i)
             if (static_cast<int>(i) + 1 != c.savedAt) {
                 EXPECT_EQ(f.substr(i * 93, 93), Bytes(c.file[i])) << i + 1;
             }
-        EXPECT_EQ(f.substr(static_cast<size_t>(c.savedAt - 1) * 93, 93), Bytes(a.s.player));
+        EXPECT_EQ(f.substr(static_cast<size_t>(c.savedAt - 1) * 93, 93), Bytes(a.s.player.record));
     }
 }
 

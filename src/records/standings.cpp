@@ -65,7 +65,7 @@ std::string DayOrdinal(SessionState& s, std::string_view date) {
     // A missing day is no day: OrdinalText would take 0 for today.
     if (!digits || day < 1) return {};
     int16_t d = static_cast<int16_t>(day);
-    return OrdinalText(s, d);
+    return OrdinalText(s.platform.clock, d);
 }
 
 }  // namespace quill

@@ -61,7 +61,8 @@ std::string& ValueOf(Form& f, int field) { return f.values[static_cast<size_t>(f
 
 void ShowField(Form& f, int field) {
     const SetupField& d = FieldAt(field);
-    PutConsoleText(f.s, d.row, d.col, PadText(ValueOf(f, field), static_cast<size_t>(d.width)), kFieldAttr);
+    PutConsoleText(f.s.platform.console, d.row, d.col, PadText(ValueOf(f, field), static_cast<size_t>(d.width)),
+                   kFieldAttr);
 }
 
 void ClearHelpArea(Form& f) {
@@ -71,10 +72,11 @@ void ClearHelpArea(Form& f) {
 
 void ShowHelp(Form& f, int field) {
     ClearHelpArea(f);
-    for (const SetupHelpLine& h : SetupHelp(field)) PutConsoleText(f.s, h.row, h.col, h.text, kHelpAttr);
+    for (const SetupHelpLine& h : SetupHelp(field))
+        PutConsoleText(f.s.platform.console, h.row, h.col, h.text, kHelpAttr);
     const size_t length = ValueOf(f, field).size(), width = static_cast<size_t>(FieldAt(field).width);
     if (length > width) {
-        PutConsoleText(f.s, kNoteRow, kHelpLeft,
+        PutConsoleText(f.s.platform.console, kNoteRow, kHelpLeft,
                        "This value is " + std::to_string(length) + " characters long and the field shows " +
                            std::to_string(width) + ": it is kept whole unless you change it.",
                        kNoteAttr);
@@ -84,7 +86,7 @@ void ShowHelp(Form& f, int field) {
 void Load(Form& f) {
     std::string text;
     {
-        auto file = f.s.files.open(f.path, OpenMode::Read, ShareMode::None);
+        auto file = f.s.platform.files.open(f.path, OpenMode::Read, ShareMode::None);
         const int64_t size = file->size();
         text.resize(static_cast<size_t>(std::clamp<int64_t>(size, 0, static_cast<int64_t>(kSetupReadLimit))));
         text.resize(file->readAt(0, text.data(), text.size()));
@@ -94,22 +96,22 @@ void Load(Form& f) {
 }
 
 [[noreturn]] void EndWithoutSaving(Form& f) {
-    f.s.console.setAttribute(kHelpAttr);
-    f.s.console.clearScreen();
+    f.s.platform.console.setAttribute(kHelpAttr);
+    f.s.platform.console.clearScreen();
     EndConsoleTool(f.s, 0);
 }
 
 // The save question. Returns true to save, false to go back to the form.
 bool AskToSave(Form& f) {
-    PutConsoleText(f.s, kKeyLineRow, kKeyLineCol, kSaveQuestion, kKeyLineAttr);
+    PutConsoleText(f.s.platform.console, kKeyLineRow, kKeyLineCol, kSaveQuestion, kKeyLineAttr);
     ClearHelpArea(f);
-    FlushConsoleKeys(f.s);  // keys typed before the question do not answer it
+    FlushConsoleKeys(f.s.platform.keyboard);  // keys typed before the question do not answer it
     for (;;) {
         const int key = WaitConsoleKey(f.s);
         if (key == 'Y' || key == 'y') return true;
         if (key == 'N' || key == 'n') EndWithoutSaving(f);
         if (key == kKeyEsc) {
-            PutConsoleText(f.s, kKeyLineRow, kKeyLineCol, kKeyLine, kKeyLineAttr);
+            PutConsoleText(f.s.platform.console, kKeyLineRow, kKeyLineCol, kKeyLine, kKeyLineAttr);
             return false;
         }
     }
@@ -119,33 +121,35 @@ bool AskToSave(Form& f) {
 // sysop, so that nothing typed into the form is lost.
 void Save(Form& f) {
     SessionState& s = f.s;
-    PutConsoleText(s, kKeyLineRow, kKeyLineCol, std::string(kSaveQuestionBlank, ' '), kKeyLineAttr);
-    const std::string writing = "Writing " + f.fileName + " configuration file for " + s.gameName + "...";
-    PutConsoleText(s, kWritingRow, std::max(1, 40 - static_cast<int>(writing.size()) / 2), writing, kHelpAttr);
+    PutConsoleText(s.platform.console, kKeyLineRow, kKeyLineCol, std::string(kSaveQuestionBlank, ' '), kKeyLineAttr);
+    const std::string writing = "Writing " + f.fileName + " configuration file for " + s.door.gameName + "...";
+    PutConsoleText(s.platform.console, kWritingRow, std::max(1, 40 - static_cast<int>(writing.size()) / 2), writing,
+                   kHelpAttr);
     try {
         ReplaceFileWhole(f.path, ConfigFileText(f.values));
     } catch (const RunTimeError& e) {
         ClearHelpArea(f);
-        PutConsoleText(s, 18, kHelpLeft, "Could not write " + f.fileName + ": " + ErrorText(e.number) + " (error " +
-                                             std::to_string(e.number) + "). Nothing was written.",
+        PutConsoleText(s.platform.console, 18, kHelpLeft,
+                       "Could not write " + f.fileName + ": " + ErrorText(e.number) + " (error " +
+                           std::to_string(e.number) + "). Nothing was written.",
                        kFailureAttr);
-        PutConsoleText(s, 20, kHelpLeft, "Press any key to go back to the form.", kHelpAttr);
-        FlushConsoleKeys(s);
+        PutConsoleText(s.platform.console, 20, kHelpLeft, "Press any key to go back to the form.", kHelpAttr);
+        FlushConsoleKeys(s.platform.keyboard);
         WaitConsoleKey(s);
-        PutConsoleText(s, kKeyLineRow, kKeyLineCol, kKeyLine, kKeyLineAttr);
+        PutConsoleText(s.platform.console, kKeyLineRow, kKeyLineCol, kKeyLine, kKeyLineAttr);
         return;
     }
-    PutConsoleText(s, kWrittenRow, kWrittenCol, "Configuration file written.", kHelpAttr);
+    PutConsoleText(s.platform.console, kWrittenRow, kWrittenCol, "Configuration file written.", kHelpAttr);
     ConsolePause(s, 3, false);
-    s.console.setAttribute(kHelpAttr);
-    s.console.clearScreen();
+    s.platform.console.setAttribute(kHelpAttr);
+    s.platform.console.clearScreen();
     int row = 1;
     for (const char* line : kClosingNote) {
-        PutConsoleText(s, row++, 1, line, kHelpAttr);
+        PutConsoleText(s.platform.console, row++, 1, line, kHelpAttr);
         // The note stays on the sysop's own screen once the door has given it back.
-        s.farewell += std::string(line) + "\n";
+        s.ending.farewell += std::string(line) + "\n";
     }
-    s.console.gotoRC(row, 1);
+    s.platform.console.gotoRC(row, 1);
     EndConsoleTool(s, 0);
 }
 
@@ -157,13 +161,13 @@ int PreviousField(int field) { return field == 1 ? kSetupFieldCount : field - 1;
 void SetupForm(SessionState& s, const std::string& fileName) {
     Form f{s, fileName, {}, {}};
     f.path = fileName.empty() || fileName[0] == '/' ? FindFileIgnoringCase("", fileName)
-                                                    : FindFileIgnoringCase(s.gameDir, fileName);
-    s.console.showCursor(false);
+                                                    : FindFileIgnoringCase(s.door.gameDir, fileName);
+    s.platform.console.showCursor(false);
     ShowConsoleMessage(s, kMsgSetupForm, false);
-    if (s.files.exists(f.path)) {
+    if (s.platform.files.exists(f.path)) {
         Load(f);
     } else {
-        PutConsoleText(s, 18, 17, "Configuration File Not Found, Editing New File", kHelpAttr);
+        PutConsoleText(s.platform.console, 18, 17, "Configuration File Not Found, Editing New File", kHelpAttr);
         ConsolePause(s, 3, true);
     }
 
@@ -197,12 +201,12 @@ void SetupForm(SessionState& s, const std::string& fileName) {
 }
 
 void RunSetup(SessionState& s) {
-    s.inputPolicy = nullptr;  // a sysop's tool: keys only, no caller's limits
-    std::string fileName = SetupFileName(s.commandLine, s.baseFileName);
+    s.hooks.inputPolicy = nullptr;  // a sysop's tool: keys only, no caller's limits
+    std::string fileName = SetupFileName(s.door.commandLine, s.door.baseFileName);
     // A folder named on the command line holds the configuration under its usual name.
     if (!fileName.empty() && fileName.back() != '/' && IsFolder(fileName)) fileName += '/';
-    if (!fileName.empty() && fileName.back() == '/') fileName += s.baseFileName + ".CFG";
-    if (!s.view) {
+    if (!fileName.empty() && fileName.back() == '/') fileName += s.door.baseFileName + ".CFG";
+    if (!s.platform.view) {
         EndConsoleTool(s, 1,
                        "the setup program needs the sysop's terminal: start the door with SETUP in the game "
                        "directory to write " + fileName);

@@ -51,9 +51,10 @@ TEST(SetupProgram, ANewFileTypedFieldByField) {
               "ans\r40\r2\r31\rThis door dedicated by Rolan Vess\x1b")
         .then("Y");
     EXPECT_EQ(RunForm(t), 0);
-    EXPECT_EQ(t.dir.read("QUILL-DR.CFG"),
-              "1\r\nN\r\nVeldmark BBS\r\nRolan Vess\r\nDOOR.SYS\r\nC:\\BBS\\\r\nLOG\r\nC:\\BBS\\BULLETIN\\BULL99.ASC\r\n"
-              "C:\\BBS\\BULLETIN\\BULL99.ANS\r\nPCBoard\r\nThis door dedicated by Rolan Vess\r\n40\r\n2\r\n31\r\n");
+    EXPECT_EQ(
+        t.dir.read("QUILL-DR.CFG"),
+        "1\r\nN\r\nVeldmark BBS\r\nRolan Vess\r\nDOOR.SYS\r\nC:\\BBS\\\r\nLOG\r\nC:\\BBS\\BULLETIN\\BULL99.ASC\r\n"
+        "C:\\BBS\\BULLETIN\\BULL99.ANS\r\nPCBoard\r\nThis door dedicated by Rolan Vess\r\n40\r\n2\r\n31\r\n");
     // The closing note on a cleared screen.
     EXPECT_EQ(t.row(2).substr(0, 16), "    NOTE! NOTE! ");
     EXPECT_EQ(t.row(5).substr(0, 40), "       and may be edited with any word p");
@@ -143,7 +144,8 @@ TEST(SetupProgram, TheSaveQuestion) {
         for (char a : c.answers) sysop.then(std::string(1, a));
         EXPECT_EQ(RunForm(t), 0);
         if (c.written) {
-            EXPECT_EQ(t.dir.read("QUILL-DR.CFG"), "1\r\nN\r\nBoard\r\n\r\n\r\n\\\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+            EXPECT_EQ(t.dir.read("QUILL-DR.CFG"),
+                      "1\r\nN\r\nBoard\r\n\r\n\r\n\\\r\nNOLOG\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
         } else if (c.fileBefore) {
             EXPECT_EQ(t.dir.read("QUILL-DR.CFG"), "1\r\nN\r\nBoard\r\n");
         } else {
@@ -225,7 +227,7 @@ TEST(RunSetup, WithoutTheSysopsTerminalItEndsAtOnce) {
     Install(t);
     t.keyboard.type("Board\x1bY");
     EXPECT_EQ(t.runToExit([&] { RunSetup(t.s); }), 1);
-    EXPECT_NE(t.s.failureNote.find("sysop's terminal"), std::string::npos);
+    EXPECT_NE(t.s.ending.failureNote.find("sysop's terminal"), std::string::npos);
     EXPECT_FALSE(t.dir.exists("QUILL-DR.CFG"));
     EXPECT_EQ(t.keyboard.pending(), 7u);
 }

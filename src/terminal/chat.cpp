@@ -41,25 +41,26 @@ void PutKey(SessionState& s, Area& a, char key) {
         ++a.row;
     }
     if (a.row > a.last) {
-        for (int r = a.first; r <= a.last; ++r) PrintAt(s, std::string(kBlankWidth, ' '), r, kFirstCol, kKeepColour, kBlack, 0);
+        for (int r = a.first; r <= a.last; ++r)
+            PrintAt(s, std::string(kBlankWidth, ' '), r, kFirstCol, kKeepColour, kBlack, 0);
         a.row = a.first;
         a.col = kFirstCol;
     }
     SendToCaller(s, CursorSequence(a.row, a.col) + a.colourSeq + key);
     // A monochrome sysop display shows both areas' colours as bright white.
-    s.console.setForeground(s.localMonitor != 1 ? 15 : a.fg);
-    s.console.setBackground(0);
-    s.console.gotoRC(a.row, a.col);
-    s.console.write(std::string(1, key));
-    s.console.showCursor(true);
+    s.platform.console.setForeground(s.screen.localMonitor != 1 ? 15 : a.fg);
+    s.platform.console.setBackground(0);
+    s.platform.console.gotoRC(a.row, a.col);
+    s.platform.console.write(std::string(1, key));
+    s.platform.console.showCursor(true);
     ++a.col;
 }
 
 void Erase(SessionState& s, Area& a) {
     if (a.row == a.first && a.col == kFirstCol) return;
-    s.console.gotoRC(a.row, a.col);
-    s.console.write("\b \b");
-    s.console.showCursor(true);
+    s.platform.console.gotoRC(a.row, a.col);
+    s.platform.console.write("\b \b");
+    s.platform.console.showCursor(true);
     SendToCaller(s, CursorSequence(a.row, a.col) + "\b \b");
     if (a.col == kFirstCol) {
         --a.row;
@@ -84,21 +85,21 @@ char WireSafe(uint8_t ch) {
 }  // namespace
 
 void SysopChat(SessionState& s) {
-    const bool wasAtTable = s.atTable;
-    s.atTable = false;
-    const int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
-    const int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
-    const bool savedVisible = s.console.cursorVisible();
+    const bool wasAtTable = s.table.atTable;
+    s.table.atTable = false;
+    const int16_t savedFg = s.screen.currentForeground, savedBg = s.screen.currentBackground;
+    const int savedRow = s.platform.console.cursorRow(), savedCol = s.platform.console.cursorCol();
+    const bool savedVisible = s.platform.console.cursorVisible();
 
     std::array<ScreenCell, static_cast<size_t>((kBottom - kTop + 1) * kWidth)> saved;
     for (int r = kTop; r <= kBottom; ++r)
         for (int c = kLeft; c <= kRight; ++c)
-            saved[static_cast<size_t>((r - kTop) * kWidth + (c - kLeft))] = ReadScreenCell(s, r, c);
+            saved[static_cast<size_t>((r - kTop) * kWidth + (c - kLeft))] = ReadScreenCell(s.platform.console, r, c);
 
     ShowMessage(s, kMsgChat, false);
     PrintAt(s, "", kCallerFirstRow, kFirstCol, kLightCyan, kBlack, 0);
-    s.console.gotoRC(kSysopFirstRow, kFirstCol);
-    s.console.showCursor(true);
+    s.platform.console.gotoRC(kSysopFirstRow, kFirstCol);
+    s.platform.console.showCursor(true);
 
     Area sysop{kSysopFirstRow, kSysopLastRow, 14, "\x1b[1;33m", kSysopFirstRow, kFirstCol};
     Area caller{kCallerFirstRow, kCallerLastRow, 11, "\x1b[1;36m", kCallerFirstRow, kFirstCol};
@@ -106,7 +107,7 @@ void SysopChat(SessionState& s) {
         UpdateTimeLeft(s, false, false);
         CheckCarrier(s);
         std::string sysopKey = ReadLocalKey(s);
-        std::string callerKey = s.localMode ? std::string() : ReadRemoteByte(s);
+        std::string callerKey = s.door.localMode ? std::string() : ReadRemoteByte(s);
         if (sysopKey.empty() && callerKey.empty()) {
             WaitForInput(s, UntilNextCheck(s));
             continue;
@@ -135,21 +136,23 @@ void SysopChat(SessionState& s) {
             const ScreenCell& first = at(r, c);
             std::string run;
             int end = c;
-            for (; end <= kRight && at(r, end).attr == first.attr; ++end) run += WireSafe(static_cast<uint8_t>(at(r, end).ch));
+            for (; end <= kRight && at(r, end).attr == first.attr; ++end)
+                run += WireSafe(static_cast<uint8_t>(at(r, end).ch));
             bool same = first.attr == lastAttr;
             lastAttr = first.attr;
             if (c == kLeft) PrintAt(s, run, r, c, same ? -1 : first.fg, same ? -1 : first.bg, 0);
             else PrintHere(s, run, same ? -1 : first.fg, same ? -1 : first.bg);
             for (; c < end; ++c)
-                s.console.setCell(r, c, Console::Cell{static_cast<uint8_t>(at(r, c).ch), static_cast<uint8_t>(at(r, c).attr)});
+                s.platform.console.setCell(
+                    r, c, Console::Cell{static_cast<uint8_t>(at(r, c).ch), static_cast<uint8_t>(at(r, c).attr)});
         }
     }
 
-    s.lastActivity = NowSeconds(s);
-    s.atTable = wasAtTable;
+    s.screen.lastActivity = NowSeconds(s);
+    s.table.atTable = wasAtTable;
     // Leave the cursor and the colours as the interrupted screen had them.
     PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
-    s.console.showCursor(savedVisible);
+    s.platform.console.showCursor(savedVisible);
 }
 
 }  // namespace quill

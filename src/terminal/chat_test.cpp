@@ -104,29 +104,31 @@ protected:
     void SetUp() override {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.clock.keyboard = &kb;
-        s.inputPolicy = &DoorSession();
-        s.gameDir = t.dir.path();
-        s.displayMode = 1;
-        s.callerName = "JOHN SMITH";
-        s.localMode = false;
-        s.portOpen = true;
+        s.hooks.inputPolicy = &DoorSession();
+        s.door.gameDir = t.dir.path();
+        s.screen.displayMode = 1;
+        s.door.callerName = "JOHN SMITH";
+        s.door.localMode = false;
+        s.door.portOpen = true;
         t.line.opened = true;
-        s.doorPhase = 2;
-        s.startTime = NowSeconds(s);
-        s.endTime = s.startTime + 3600;
+        s.door.doorPhase = 2;
+        s.time.startTime = NowSeconds(s);
+        s.time.endTime = s.time.startTime + 3600;
         t.console.setWindow(1, 23);
         kb.onEscape = [this] {
             local = t.console;
             caller.emplace(t.line.sent);
-            atTableDuringChat = s.atTable;
+            atTableDuringChat = s.table.atTable;
         };
     }
     double now() const { return t.clock.absolute(); }
     void sysopAt(double after, const std::string& keys) {
-        for (size_t i = 0; i < keys.size(); ++i) kb.pressAt(now() + after + 0.01 * static_cast<double>(i), keys.substr(i, 1));
+        for (size_t i = 0; i < keys.size(); ++i)
+            kb.pressAt(now() + after + 0.01 * static_cast<double>(i), keys.substr(i, 1));
     }
     void callerAt(double after, const std::string& keys) {
-        for (size_t i = 0; i < keys.size(); ++i) t.line.receiveAt(now() + after + 0.01 * static_cast<double>(i), keys.substr(i, 1));
+        for (size_t i = 0; i < keys.size(); ++i)
+            t.line.receiveAt(now() + after + 0.01 * static_cast<double>(i), keys.substr(i, 1));
     }
     std::string localText(int r, int c, int n) const {
         std::string out;
@@ -151,10 +153,10 @@ TEST_F(ChatTest, OnlyTheSysopsEscapeEndsTheChat) {
     callerAt(1, "\x1b" "a");
     sysopAt(5, "\x1b");
     double start = now();
-    s.lastActivity = 0;
+    s.screen.lastActivity = 0;
     SysopChat(s);
     EXPECT_DOUBLE_EQ(now(), start + 5);
-    EXPECT_EQ(s.lastActivity, NowSeconds(s));
+    EXPECT_EQ(s.screen.lastActivity, NowSeconds(s));
     EXPECT_EQ(local.cell(12, 20).ch, 'a');
     EXPECT_EQ(local.cell(12, 20).attr, 0x0B);
     EXPECT_EQ(caller->at(12, 20), (CallerScreen::Cell{'a', 0x0B}));
@@ -206,7 +208,8 @@ TEST_F(ChatTest, BackspaceInTheCallersArea) {
     EXPECT_NE(t.line.sent.find(CursorSequence(13, 20) + "\b \b"), std::string::npos);
     EXPECT_NE(t.line.sent.find(CursorSequence(12, 62) + "\b \b"), std::string::npos);
     size_t erases = 0;
-    for (size_t at = t.line.sent.find("\b \b"); at != std::string::npos; at = t.line.sent.find("\b \b", at + 1)) ++erases;
+    for (size_t at = t.line.sent.find("\b \b"); at != std::string::npos; at = t.line.sent.find("\b \b", at + 1))
+        ++erases;
     EXPECT_EQ(erases, 2u);
     EXPECT_EQ(local.cell(12, 20).ch, 'x');
     EXPECT_EQ(local.cell(12, 61).ch, 'y');
@@ -253,12 +256,12 @@ TEST_F(ChatTest, RestoresTheCoveredBlockOnBothSides) {
     EXPECT_EQ(after.attr(), 0x16);
     EXPECT_EQ(t.console.cursorRow(), 21);
     EXPECT_EQ(t.console.cursorCol(), 9);
-    EXPECT_EQ(s.currentForeground, 6);
-    EXPECT_EQ(s.currentBackground, 1);
+    EXPECT_EQ(s.screen.currentForeground, 6);
+    EXPECT_EQ(s.screen.currentBackground, 1);
 }
 
 TEST_F(ChatTest, LocalBlockIsRestoredExactly) {
-    s.localMode = true;
+    s.door.localMode = true;
     t.console.setCell(6, 17, Console::Cell{3, 0xCF});  // blinking background
     t.console.setCell(16, 64, Console::Cell{'z', 0x00});
     const Console before = t.console;
@@ -271,17 +274,17 @@ TEST_F(ChatTest, LocalBlockIsRestoredExactly) {
 }
 
 TEST_F(ChatTest, ChatDuringALineFieldAndTheFieldGoesOn) {
-    s.atTable = true;
-    s.endTime = s.startTime + 4 * 60 + 30;  // 3 minutes left from 31 s on, during the chat
+    s.table.atTable = true;
+    s.time.endTime = s.time.startTime + 4 * 60 + 30;  // 3 minutes left from 31 s on, during the chat
     t.line.receiveAt(now() + 1, "1");
     kb.pressAt(now() + 2, std::string{'\0', 'a'});  // Ctrl-F4 works as F7
     callerAt(10, "hey");
     sysopAt(70, "\x1b");
     t.line.receiveAt(now() + 80, "2\r");
     InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
-    EXPECT_EQ(s.lastInput, "12");
+    EXPECT_EQ(s.screen.lastInput, "12");
     EXPECT_FALSE(atTableDuringChat);
-    EXPECT_TRUE(s.atTable);
+    EXPECT_TRUE(s.table.atTable);
     EXPECT_EQ(localText(12, 20, 3), "hey");
     EXPECT_EQ(t.line.sent.find("Warning"), std::string::npos);
     // The field's text on both sides, where it was.
@@ -292,17 +295,17 @@ TEST_F(ChatTest, ChatDuringALineFieldAndTheFieldGoesOn) {
 }
 
 TEST_F(ChatTest, TimeRunsOutDuringTheChat) {
-    s.endTime = s.startTime + 40;
+    s.time.endTime = s.time.startTime + 40;
     callerAt(1, "still here");
     EXPECT_EQ(t.runToExit([&] { SysopChat(s); }), 0);
-    EXPECT_EQ(s.exitReason, kExitTimeLimit);
+    EXPECT_EQ(s.ending.exitReason, kExitTimeLimit);
     EXPECT_NEAR(now(), 43200 + 41, 1.0);
 }
 
 TEST_F(ChatTest, CarrierDropsDuringTheChat) {
     t.line.dropCarrierAt(now() + 20);
     EXPECT_EQ(t.runToExit([&] { SysopChat(s); }), 0);
-    EXPECT_EQ(s.exitReason, kExitCarrierDropped);
+    EXPECT_EQ(s.ending.exitReason, kExitCarrierDropped);
     EXPECT_NEAR(now(), 43200 + 20, 1.0);
 }
 

@@ -40,14 +40,14 @@ int WaitConsoleKey(SessionState& s);
 
 // Drops the keys already waiting, so that a question is answered only by a key pressed after it
 // was shown.
-void FlushConsoleKeys(SessionState& s);
+void FlushConsoleKeys(Keyboard& keyboard);
 
 // Waits `seconds`; with `interruptible` a key (taken and dropped) ends the wait early.
 void ConsolePause(SessionState& s, double seconds, bool interruptible);
 
 // Writes `text` at row, col in `attribute`, every byte as its glyph (control bytes included), cut
 // at the right edge of the screen. The cursor is left where it was.
-void PutConsoleText(SessionState& s, int row, int col, std::string_view text, uint8_t attribute);
+void PutConsoleText(Console& console, int row, int col, std::string_view text, uint8_t attribute);
 
 // Blanks `width` columns of rows top to bottom from `col` in `attribute`.
 void BlankConsoleArea(SessionState& s, int top, int bottom, int col, int width, uint8_t attribute);

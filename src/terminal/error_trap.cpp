@@ -18,17 +18,17 @@ namespace {
 
 // The error log's line: "<game> ERROR <n> on MM-DD-YYYY at HH:MM:SS".
 std::string ErrorLogLine(SessionState& s, int errorNumber) {
-    Date day = s.clock.date();
-    double now = s.clock.timeOfDay();
-    Date after = s.clock.date();
+    Date day = s.platform.clock.date();
+    double now = s.platform.clock.timeOfDay();
+    Date after = s.platform.clock.date();
     if (after.text() != day.text()) {  // midnight passed between the two readings
         day = after;
-        now = s.clock.timeOfDay();
+        now = s.platform.clock.timeOfDay();
     }
-    std::string line = s.gameName + " ERROR " + std::to_string(errorNumber) + " on " + day.text() + " at " +
+    std::string line = s.door.gameName + " ERROR " + std::to_string(errorNumber) + " on " + day.text() + " at " +
                        ClockText(now, true);
     // What failed, so the sysop knows where to look.
-    if (!s.failurePath.empty()) line += " (" + s.failurePath + ")";
+    if (!s.ending.failurePath.empty()) line += " (" + s.ending.failurePath + ")";
     return line + "\r\n";
 }
 
@@ -58,71 +58,72 @@ int StartupStageMessage(int stage) {
 }
 
 std::string StartupFailureNote(const SessionState& s) {
-    const std::string what = s.failurePath.empty() ? "" : ": " + s.failurePath;
-    switch (s.startupStage) {
-        case 1: return "start-up stopped (see " + s.baseFileName + " ? for the command line)";
-        case 2: return "cannot use the configuration " + s.baseFileName + ".CFG" + what;
-        case 3: return "drop file not found: " + s.dropFilePath;
-        case 4: return "cannot read the drop file " + s.dropFilePath + what;
+    const std::string what = s.ending.failurePath.empty() ? "" : ": " + s.ending.failurePath;
+    switch (s.door.startupStage) {
+        case 1: return "start-up stopped (see " + s.door.baseFileName + " ? for the command line)";
+        case 2: return "cannot use the configuration " + s.door.baseFileName + ".CFG" + what;
+        case 3: return "drop file not found: " + s.door.dropFilePath;
+        case 4: return "cannot read the drop file " + s.door.dropFilePath + what;
         case 8: return "cannot start the session (the caller's line)" + what;
-        case 10: return "drop file name " + s.config.dropFileName + " is none of the known formats";
+        case 10: return "drop file name " + s.door.config.dropFileName + " is none of the known formats";
         default: return "start-up failed";
     }
 }
 
 void StartupFailure(SessionState& s) {
-    int message = StartupStageMessage(s.startupStage);
+    int message = StartupStageMessage(s.door.startupStage);
     if (message == 0) ReportRunTimeError(s, kErrUnexplained);
     // Asking for the command line's usage is no failure; everything else here is.
-    if (!(s.startupStage == 1 && s.commandLine.usage)) {
-        s.exitStatus = 1;
-        s.failureNote = StartupFailureNote(s);
+    if (!(s.door.startupStage == 1 && s.door.commandLine.usage)) {
+        s.ending.exitStatus = 1;
+        s.ending.failureNote = StartupFailureNote(s);
     }
     try {
         SetColour(s, kLightGrey, kBlack);
-        s.console.clearWindow();
-        s.pollAfterOutput = false;  // no key cuts a fatal message short
-        s.endAfterMessage = true;
+        s.platform.console.clearWindow();
+        s.screen.pollAfterOutput = false;  // no key cuts a fatal message short
+        s.screen.endAfterMessage = true;
         ShowMessage(s, message, false);
     } catch (const ProgramExit&) {
         ExitProgram(s);  // the line is closed even when the message ended the program itself
     } catch (const RunTimeError& e) {
         // The message itself could not be shown (no text library): report the failure instead.
-        s.endAfterMessage = false;
-        s.failurePath = e.path;
+        s.screen.endAfterMessage = false;
+        s.ending.failurePath = e.path;
         ReportRunTimeError(s, e.number);
     } catch (...) {
-        s.endAfterMessage = false;
+        s.screen.endAfterMessage = false;
         ReportRunTimeError(s, kErrUnexplained);
     }
     ExitProgram(s);
 }
 
-void ShareRetryWait(SessionState& s) { s.clock.waitForInput(1.0, {}); }
+void ShareRetryWait(SessionState& s) { s.platform.clock.waitForInput(1.0, {}); }
 
 void ReportRunTimeError(SessionState& s, int errorNumber) {
-    if (s.errorReported) ExitProgram(s);
-    s.errorReported = true;
-    s.exitStatus = 1;
-    s.failureNote = ErrorText(errorNumber) + " (error " + std::to_string(errorNumber) + ")" +
-                    (s.failurePath.empty() ? "" : ": " + s.failurePath);
+    if (s.ending.errorReported) ExitProgram(s);
+    s.ending.errorReported = true;
+    s.ending.exitStatus = 1;
+    s.ending.failureNote = ErrorText(errorNumber) + " (error " + std::to_string(errorNumber) + ")" +
+                    (s.ending.failurePath.empty() ? "" : ": " + s.ending.failurePath);
     // A message shown from here on (the carrier message) ends the program straight away: this
     // path neither saves nor writes the activity log.
-    s.endAfterMessage = true;
-    s.pollAfterOutput = false;
+    s.screen.endAfterMessage = true;
+    s.screen.pollAfterOutput = false;
     try {
         // A caller who is already gone cannot read the report; the sysop and the error log still get it.
-        if (HangupRequested() || s.keyboard.hungUp() || (s.portOpen && !s.localMode && CarrierLost(s))) {
-            s.localMode = true;
-            s.exitReason = kExitCarrierDropped;  // keeps the carrier check from starting the session end
+        if (HangupRequested() || s.platform.keyboard.hungUp() ||
+            (s.door.portOpen && !s.door.localMode && CarrierLost(s.platform))) {
+            s.door.localMode = true;
+            s.ending.exitReason = kExitCarrierDropped;  // keeps the carrier check from starting the session end
         }
         for (int i = 0; i < 23; ++i) PrintAt(s, "", -1, -1, kBlack, kBlack, 1);
         PrintAt(s, ErrorText(errorNumber), -1, -1, kWhite, kBlack, 1);
-        PrintAt(s, "Please notify SYSOP of program failure in " + s.gameName, -1, -1, kWhite, kBlack, 1);
+        PrintAt(s, "Please notify SYSOP of program failure in " + s.door.gameName, -1, -1, kWhite, kBlack, 1);
         std::string line = ErrorLogLine(s, errorNumber);
-        ShareMode share = NodeShare(s.multiNode, ShareMode::DenyNone);
+        ShareMode share = NodeShare(s.door.multiNode, ShareMode::DenyNone);
         WithShareRetry(s, [&] {
-            auto log = s.files.open(s.GameFile(".ERR"), OpenMode::Append, share);
+            auto log = s.platform.files.open(s.GameFile(".ERR"), OpenMode::Append, share);
             log->append(line.data(), line.size());
         });
     } catch (...) {
@@ -134,11 +135,11 @@ void ReportRunTimeError(SessionState& s, int errorNumber) {
 void ErrorTrap(SessionState& s, int errorNumber) {
     // Refused accesses have been retried where they happened; one that still reaches the trap in
     // multi-node operation has used up its retries.
-    if (errorNumber == kErrPermissionDenied && s.multiNode) ReportRunTimeError(s, errorNumber);
-    s.console.setAttribute(7);
-    s.console.clearWindow();
-    if (StartupStageMessage(s.startupStage) == 0) ReportRunTimeError(s, errorNumber);
-    s.endAfterMessage = true;
+    if (errorNumber == kErrPermissionDenied && s.door.multiNode) ReportRunTimeError(s, errorNumber);
+    s.platform.console.setAttribute(7);
+    s.platform.console.clearWindow();
+    if (StartupStageMessage(s.door.startupStage) == 0) ReportRunTimeError(s, errorNumber);
+    s.screen.endAfterMessage = true;
     StartupFailure(s);
 }
 
@@ -149,7 +150,7 @@ void HandleFailure(SessionState& s, std::exception_ptr failure) {
     } catch (const ProgramExit&) {
         throw;
     } catch (const RunTimeError& e) {
-        s.failurePath = e.path;
+        s.ending.failurePath = e.path;
         ErrorTrap(s, e.number);
     } catch (...) {
         ErrorTrap(s, kErrUnexplained);

@@ -52,18 +52,18 @@ auto WithShareRetry(SessionState& s, Sequence&& sequence) -> decltype(sequence()
         try {
             if constexpr (std::is_void_v<decltype(sequence())>) {
                 sequence();
-                s.shareRetryCount = 0;
+                s.ending.shareRetryCount = 0;
                 return;
             } else {
                 auto result = sequence();
-                s.shareRetryCount = 0;
+                s.ending.shareRetryCount = 0;
                 return result;
             }
         } catch (const RunTimeError& e) {
-            if (e.number != kErrPermissionDenied || !s.multiNode) throw;
+            if (e.number != kErrPermissionDenied || !s.door.multiNode) throw;
             ShareRetryWait(s);
-            if (++s.shareRetryCount > 25) {
-                s.shareRetryCount = 0;
+            if (++s.ending.shareRetryCount > 25) {
+                s.ending.shareRetryCount = 0;
                 throw;
             }
         }

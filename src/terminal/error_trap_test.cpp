@@ -40,9 +40,10 @@ TEST(ErrorTrap, ErrorTexts) {
         int number;
         const char* text;
     };
-    for (const Case& c : {Case{53, "File not found"}, Case{57, "Comm Port I/O Error"}, Case{64, "Bad file name specified"},
-                          Case{70, "Permission denied"}, Case{76, "Path Not Found"}, Case{62, "Unexplainable Error"},
-                          Case{255, "Unexplainable Error"}, Case{kErrUnexplained, "Unexplainable Error"}}) {
+    for (const Case& c :
+         {Case{53, "File not found"}, Case{57, "Comm Port I/O Error"}, Case{64, "Bad file name specified"},
+          Case{70, "Permission denied"}, Case{76, "Path Not Found"}, Case{62, "Unexplainable Error"},
+          Case{255, "Unexplainable Error"}, Case{kErrUnexplained, "Unexplainable Error"}}) {
         EXPECT_EQ(ErrorText(c.number), c.text) << c.number;
     }
 }
@@ -72,7 +73,7 @@ TEST(ErrorTrap, ErrorLogIsAppendedTo) {
     first.clock.set(2026, 12, 31, 23 * 3600 + 59 * 60 + 59);
     first.runToExit([&] { ReportRunTimeError(first.s, 76); });
     TestSession second;
-    second.s.gameDir = first.dir.path();
+    second.s.door.gameDir = first.dir.path();
     second.clock.set(2027, 1, 1, 7);
     second.runToExit([&] { ReportRunTimeError(second.s, 1053); });
     EXPECT_EQ(first.dir.read("QUILL-DR.ERR"),
@@ -84,7 +85,7 @@ TEST(ErrorTrap, ErrorLogIsAppendedTo) {
 TEST(ErrorTrap, FailureDuringTheReportEndsAtOnce) {
     // A second report while one is under way writes nothing.
     TestSession busy;
-    busy.s.errorReported = true;
+    busy.s.ending.errorReported = true;
     EXPECT_EQ(busy.runToExit([&] { ReportRunTimeError(busy.s, 57); }), 0);
     EXPECT_FALSE(busy.dir.exists("QUILL-DR.ERR"));
     EXPECT_EQ(busy.row(21), std::string(80, ' '));
@@ -105,7 +106,7 @@ TEST(ErrorTrap, CallerAlreadyGoneStillGetsLoggedWithoutSaving) {
         t.makeRemote();
         if (sysopTerminalGone) t.keyboard.hangUp();
         else t.line.dropCarrier();
-        t.s.logInText = "IN: JOHN SMITH";
+        t.s.door.logInText = "IN: JOHN SMITH";
         EXPECT_EQ(t.runToExit([&] { ReportRunTimeError(t.s, 57); }), 1);
         EXPECT_EQ(CountOf(t.dir.read("QUILL-DR.ERR"), "Quillon Draw ERROR 57 on "), 1);
         EXPECT_EQ(t.row(21), Padded("Comm Port I/O Error"));
@@ -127,14 +128,15 @@ TEST(ErrorTrap, AfterStartUpEveryFailureIsReported) {
         {"run-time error", false, 0, [] { throw RunTimeError(76); }, "Path Not Found", 76},
         {"refused in single-node operation", false, 0, [] { throw RunTimeError(70); }, "Permission denied", 70},
         {"refusal used up its retries", true, 2, [] { throw RunTimeError(70); }, "Permission denied", 70},
-        {"not a run-time error", false, 0, [] { throw std::logic_error("broken"); }, "Unexplainable Error", kErrUnexplained},
+        {"not a run-time error", false, 0, [] { throw std::logic_error("broken"); }, "Unexplainable Error",
+         kErrUnexplained},
         {"not even an exception", false, 0, [] { throw 42; }, "Unexplainable Error", kErrUnexplained},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestSession t;
-        t.s.multiNode = c.multiNode;
-        t.s.startupStage = c.stage;
+        t.s.door.multiNode = c.multiNode;
+        t.s.door.startupStage = c.stage;
         t.clock.set(2026, 3, 5, 10 * 3600);
         EXPECT_EQ(t.runToExit([&] {
             try {
@@ -180,7 +182,7 @@ TEST(ShareRetry, WaitsOneSecondPerRefusalOnlyInMultiNodeOperation) {
                           Case{true, 26, 26, 26, 70}, Case{true, 100, 26, 26, 70}}) {
         SCOPED_TRACE(std::to_string(c.multiNode) + " " + std::to_string(c.refusals));
         TestSession u;
-        u.s.multiNode = c.multiNode;
+        u.s.door.multiNode = c.multiNode;
         int calls = 0, error = 0;
         try {
             int got = WithShareRetry(u.s, [&] {
@@ -194,11 +196,11 @@ TEST(ShareRetry, WaitsOneSecondPerRefusalOnlyInMultiNodeOperation) {
         EXPECT_EQ(calls, c.calls);
         EXPECT_DOUBLE_EQ(u.clock.waited, c.waited);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(u.s.shareRetryCount, 0);
+        EXPECT_EQ(u.s.ending.shareRetryCount, 0);
     }
     // Other errors are never retried.
     TestSession v;
-    v.s.multiNode = true;
+    v.s.door.multiNode = true;
     int calls = 0;
     EXPECT_THROW(WithShareRetry(v.s, [&] {
         ++calls;
@@ -210,8 +212,8 @@ TEST(ShareRetry, WaitsOneSecondPerRefusalOnlyInMultiNodeOperation) {
 
 TEST(ShareRetry, TwentySixthRefusalOfTheLogIsReported) {
     TestSession t;
-    t.s.multiNode = true;
-    t.s.logInText = "IN: JOHN SMITH";
+    t.s.door.multiNode = true;
+    t.s.door.logInText = "IN: JOHN SMITH";
     t.clock.set(2026, 3, 5, 9 * 3600);
     PosixFileSystem otherNode;
     auto held = otherNode.open(t.dir.file("QUILL-DR.LOG"), OpenMode::Append, ShareMode::Exclusive);
@@ -242,7 +244,7 @@ TEST(ErrorTrap, StartUpFailuresShowTheirStageMessage) {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.makeRemote();
         PrintAt(t.s, "left over", 12, 1, 14, 1, 0);
-        t.s.startupStage = c.stage;
+        t.s.door.startupStage = c.stage;
         EXPECT_EQ(t.runToExit([&] { ErrorTrap(t.s, 53); }), 1);
         EXPECT_TRUE(Screen(t) == MessageScreen(c.message)) << "message " << c.message;
         EXPECT_FALSE(t.dir.exists("QUILL-DR.ERR"));
@@ -252,14 +254,14 @@ TEST(ErrorTrap, StartUpFailuresShowTheirStageMessage) {
 
 TEST(ErrorTrap, StageMessageThatCannotBeShownIsReportedOnce) {
     TestSession t;  // no text library in the game directory
-    t.s.startupStage = 3;
+    t.s.door.startupStage = 3;
     t.clock.set(2026, 3, 5, 8 * 3600);
     EXPECT_EQ(t.runToExit([&] { ErrorTrap(t.s, 62); }), 1);
     // The log names what failed beside the fixed text.
     EXPECT_EQ(t.dir.read("QUILL-DR.ERR"),
               "Quillon Draw ERROR 53 on 03-05-2026 at 08:00:00 (" + t.dir.file("QUILL-DR.SLB") + ")\r\n");
     EXPECT_EQ(t.row(21), Padded("File not found"));
-    EXPECT_EQ(t.s.failureNote, "File not found (error 53): " + t.dir.file("QUILL-DR.SLB"));
+    EXPECT_EQ(t.s.ending.failureNote, "File not found (error 53): " + t.dir.file("QUILL-DR.SLB"));
 }
 
 }  // namespace

@@ -100,14 +100,14 @@ int FieldEditor(SessionState& s, std::string& text, int row, int col, uint8_t at
     if (e.cursor > e.text.size()) e.cursor = e.text.size();
     int ended = 0;
     while (ended == 0) {
-        PutConsoleText(s, row, col, e.text, attribute);
+        PutConsoleText(s.platform.console, row, col, e.text, attribute);
         const int at = col + static_cast<int>(e.cursor);
-        s.console.gotoRC(row, at > Console::kCols ? Console::kCols : at);
-        s.console.showCursor(true);
+        s.platform.console.gotoRC(row, at > Console::kCols ? Console::kCols : at);
+        s.platform.console.showCursor(true);
         ended = FieldEditKey(e, WaitConsoleKey(s), options);
     }
-    PutConsoleText(s, row, col, e.text, attribute);
-    s.console.showCursor(false);
+    PutConsoleText(s.platform.console, row, col, e.text, attribute);
+    s.platform.console.showCursor(false);
     text = e.text;
     insert = e.insert;
     return ended;

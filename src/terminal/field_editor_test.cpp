@@ -96,13 +96,17 @@ TEST(FieldEditKey, EditingKeys) {
         {"page down ends", "ab  ", 0, false, ext, "<pgdn>", "ab  ", 0, kKeyPageDown},
         {"an F key ends", "ab  ", 0, false, ext, "<f1>", "ab  ", 0, kExtendedKey + 59},
         {"without the option other keys are ignored", "ab  ", 0, false, 0, "<up><f1>x", "xb  ", 1, 0},
-        {"editing keys never end", "ab  ", 1, false, ext, "<left><right><home><end><cleft><cright><del><ins>", "ab  ", 2, 0},
+        {"editing keys never end", "ab  ", 1, false, ext, "<left><right><home><end><cleft><cright><del><ins>", "ab  ",
+         2, 0},
         // input options
         {"capitals", "      ", 0, false, kFieldUpperCase, "aZ5 \x82", "AZ5 \x82 ", 5, 0},
         {"digits only", "      ", 0, false, kFieldDigitsOnly, "1a-.2 9", "129   ", 3, 0},
         {"digits only keeps what is there", "12.5-   ", 4, false, kFieldDigitsOnly, "x7", "12.57   ", 5, 0},
         // control and escape bytes typed into a field
-        {"control bytes are ignored", "    ", 0, false, 0, "<tab><nul-ish>\x1a\x7f" "a", "a   ", 1, 0},
+        {"control bytes are ignored", "    ", 0, false, 0,
+         "<tab><nul-ish>\x1a\x7f"
+         "a",
+         "a   ", 1, 0},
         {"a high character is typed", "    ", 0, false, 0, "<e-acute>", "\x82   ", 1, 0},
         {"a cursor past the field is brought back", "ab", 9, false, 0, "<bs>", "a ", 1, 0},
         {"a field of no width", "", 0, false, ext, "ab<bs><del><end><cright><cleft><cend><down>", "", 0, kKeyDown},
@@ -177,14 +181,14 @@ TEST(WaitConsoleKey, CharactersAndExtendedKeys) {
 TEST(WaitConsoleKey, WaitsWithoutTheSessionsClockRules) {
     // No time limit, no inactivity limit: a key an hour later is simply the next key.
     TestSession t;
-    t.s.secondsLeft = 10;
-    t.s.localMode = false;
+    t.s.time.secondsLeft = 10;
+    t.s.door.localMode = false;
     t.clock.set(2026, 3, 5, 12 * 3600.0);
     t.keyboard.pressAt(t.clock.absolute() + 3600, "y");
     EXPECT_EQ(WaitConsoleKey(t.s), 'y');
     EXPECT_GE(t.clock.waited, 3600);
     EXPECT_TRUE(t.line.sent.empty());
-    EXPECT_EQ(t.s.exitReason, 0);
+    EXPECT_EQ(t.s.ending.exitReason, 0);
 }
 
 TEST(WaitConsoleKey, HangupEndsTheProgram) {
@@ -194,9 +198,9 @@ TEST(WaitConsoleKey, HangupEndsTheProgram) {
         ~Hangup() { RequestHangupForTest(false); }
     } hangup;
     EXPECT_EQ(t.runToExit([&] { WaitConsoleKey(t.s); }), 1);
-    EXPECT_EQ(t.s.exitStatus, 1);
-    EXPECT_FALSE(t.s.failureNote.empty());
-    EXPECT_EQ(t.s.exitReason, 0);  // no session end, no log
+    EXPECT_EQ(t.s.ending.exitStatus, 1);
+    EXPECT_FALSE(t.s.ending.failureNote.empty());
+    EXPECT_EQ(t.s.ending.exitReason, 0);  // no session end, no log
 }
 
 TEST(ConsolePause, InterruptibleByAKeyAndNotOtherwise) {

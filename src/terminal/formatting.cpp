@@ -7,13 +7,13 @@
 
 namespace quill {
 
-std::string MonthName(SessionState& s, int16_t& month) {
-    if (month == 0) month = static_cast<int16_t>(s.clock.date().month);
+std::string MonthName(Clock& clock, int16_t& month) {
+    if (month == 0) month = static_cast<int16_t>(clock.date().month);
     return quill::MonthName(month);
 }
 
-std::string OrdinalText(SessionState& s, int16_t& day) {
-    if (day == 0) day = static_cast<int16_t>(s.clock.date().day);
+std::string OrdinalText(Clock& clock, int16_t& day) {
+    if (day == 0) day = static_cast<int16_t>(clock.date().day);
     if (day < 1 || day > 31) return {};
     const char* suffix = "th";
     if (day < 11 || day > 13) {

@@ -15,12 +15,12 @@ TEST(FormattingTest, MonthNames) {
                            "July",    "August",   "September", "October", "November", "December"};
     for (int16_t m = 1; m <= 12; ++m) {
         int16_t arg = m;
-        EXPECT_EQ(MonthName(t.s, arg), names[m - 1]);
+        EXPECT_EQ(MonthName(t.s.platform.clock, arg), names[m - 1]);
         EXPECT_EQ(arg, m);
     }
     for (int16_t bad : {int16_t{13}, int16_t{-1}, int16_t{100}, int16_t{-32768}}) {
         int16_t arg = bad;
-        EXPECT_EQ(MonthName(t.s, arg), "") << bad;
+        EXPECT_EQ(MonthName(t.s.platform.clock, arg), "") << bad;
         EXPECT_EQ(arg, bad);
     }
 }
@@ -29,11 +29,11 @@ TEST(FormattingTest, MonthZeroIsTheCurrentMonthAndIsWrittenBack) {
     TestSession t;
     t.clock.set(2026, 3, 31, 23 * 3600.0 + 3599.0);
     int16_t m = 0;
-    EXPECT_EQ(MonthName(t.s, m), "March");
+    EXPECT_EQ(MonthName(t.s.platform.clock, m), "March");
     EXPECT_EQ(m, 3);
     t.clock.advance(2.0);  // past midnight: April now
     m = 0;
-    EXPECT_EQ(MonthName(t.s, m), "April");
+    EXPECT_EQ(MonthName(t.s.platform.clock, m), "April");
     EXPECT_EQ(m, 4);
 }
 
@@ -47,7 +47,7 @@ TEST(FormattingTest, OrdinalSuffixes) {
                  {24, "24th"}, {30, "30th"}, {31, "31st"}, {32, ""},     {-1, ""},     {-21, ""}};
     for (const Case& c : cases) {
         int16_t arg = c.day;
-        EXPECT_EQ(OrdinalText(t.s, arg), c.text) << c.day;
+        EXPECT_EQ(OrdinalText(t.s.platform.clock, arg), c.text) << c.day;
         EXPECT_EQ(arg, c.day);
     }
 }
@@ -56,7 +56,7 @@ TEST(FormattingTest, DayZeroIsTodayAndIsWrittenBack) {
     TestSession t;
     t.clock.set(2026, 2, 22, 600.0);
     int16_t d = 0;
-    EXPECT_EQ(OrdinalText(t.s, d), "22nd");
+    EXPECT_EQ(OrdinalText(t.s.platform.clock, d), "22nd");
     EXPECT_EQ(d, 22);
 }
 

@@ -31,12 +31,12 @@ constexpr double kWipeStepSeconds = 65536.0 / 1193182.0;
 constexpr double kArtPauseSeconds = 5;
 constexpr int kWipeAttribute = 7;
 
-ShareMode ReadShare(const SessionState& s) { return NodeShare(s.multiNode, ShareMode::DenyNone); }
+ShareMode ReadShare(const SessionState& s) { return NodeShare(s.door.multiNode, ShareMode::DenyNone); }
 
 // The whole file in one open-read-close sequence (refused shared access retried).
 std::string ReadGameFile(SessionState& s, const std::string& path) {
     return WithShareRetry(s, [&] {
-        auto file = s.files.open(path, OpenMode::Read, ReadShare(s));
+        auto file = s.platform.files.open(path, OpenMode::Read, ReadShare(s));
         return file->readAll();
     });
 }
@@ -87,21 +87,21 @@ bool IsKey(const std::string& key, char upper) {
 // caller's attributes are reset and both sides get the door's current colours again.
 void RestoreColours(SessionState& s, std::string_view shown) {
     if (shown.empty()) return;
-    if (!s.localMode) {
+    if (!s.door.localMode) {
         CheckCarrier(s);
         SendToCaller(s, "\x1b[0m");
     }
-    SetColour(s, s.currentForeground, s.currentBackground);
+    SetColour(s, s.screen.currentForeground, s.screen.currentBackground);
 }
 
 }  // namespace
 
-void ScrollBlock(SessionState& s, int top, int left, int bottom, int right, int lines, int attribute) {
-    s.console.scrollBlock(top, left, bottom, right, lines, static_cast<uint8_t>(attribute & 0xFF));
+void ScrollBlock(Console& console, int top, int left, int bottom, int right, int lines, int attribute) {
+    console.scrollBlock(top, left, bottom, right, lines, static_cast<uint8_t>(attribute & 0xFF));
 }
 
 void ShowHelp(SessionState& s, int textColour) {
-    s.atTable = false;
+    s.table.atTable = false;
     ShowMessage(s, kMsgHelpFrame, true);
     const std::vector<std::string> lines = SplitLines(ReadGameFile(s, s.GameFile(".HPS")));
 
@@ -125,7 +125,7 @@ void ShowHelp(SessionState& s, int textColour) {
             lineCount = 0;
             ShowMessage(s, kMsgHelpMore, false);
             ReadKey(s, kFilterAlnum);
-            if (IsKey(s.lastInput, 'A')) return;
+            if (IsKey(s.screen.lastInput, 'A')) return;
             ClearToLineEnd(s, kFirstTextRow, 1, kLastTextRow);
             ClearToLineEnd(s, kPromptRow, 1, kPromptRow);
         }
@@ -137,11 +137,11 @@ void ShowHelp(SessionState& s, int textColour) {
 
 void ShowTitleArt(SessionState& s) {
     std::string extension;
-    if (s.displayMode == 1) extension = ".ANS";
-    else if (s.displayMode == 2) extension = ".ASC";
+    if (s.screen.displayMode == 1) extension = ".ANS";
+    else if (s.screen.displayMode == 2) extension = ".ASC";
     else return;
     const std::string path = s.GameFile(extension);
-    if (!s.files.exists(path)) return;
+    if (!s.platform.files.exists(path)) return;
 
     ClearScreen(s);
     std::string art;
@@ -159,29 +159,29 @@ void ShowTitleArt(SessionState& s) {
     const size_t pieceLength = content.size() / kArtPieces;
     for (int i = 0; i < kArtPieces; ++i) {
         std::string_view piece = content.substr(static_cast<size_t>(i) * pieceLength, pieceLength);
-        s.console.writeAnsi(piece);
-        Present(s);
-        s.lastInput = ReadLocalKey(s);
-        if (!s.localMode) {
+        s.platform.console.writeAnsi(piece);
+        Present(s.platform);
+        s.screen.lastInput = ReadLocalKey(s);
+        if (!s.door.localMode) {
             CheckCarrier(s);
-            s.lastInput = ReadRemoteByte(s);
+            s.screen.lastInput = ReadRemoteByte(s);
             SendToCaller(s, piece);
         }
-        if (IsKey(s.lastInput, 'S')) {
+        if (IsKey(s.screen.lastInput, 'S')) {
             RestoreColours(s, content.substr(0, static_cast<size_t>(i + 1) * pieceLength));
             return;
         }
     }
     std::string_view remainder = content.substr(static_cast<size_t>(kArtPieces) * pieceLength);
     if (!remainder.empty()) {
-        s.console.writeAnsi(remainder);
-        if (!s.localMode) {
+        s.platform.console.writeAnsi(remainder);
+        if (!s.door.localMode) {
             CheckCarrier(s);
             SendToCaller(s, remainder);
         }
     }
     RestoreColours(s, content);
-    Present(s);
+    Present(s.platform);
 
     Pause(s, kArtPauseSeconds, true);
 
@@ -189,10 +189,12 @@ void ShowTitleArt(SessionState& s) {
     // other way, one line a tick, until rows 1 to 23 are blank.
     for (int step = 0; step < kWipeSteps; ++step) {
         for (int band = 0; band < 5; ++band)
-            ScrollBlock(s, 1, band * 16 + 1, 12, band * 16 + 16, band % 2 == 0 ? -1 : 1, kWipeAttribute);
+            ScrollBlock(s.platform.console, 1, band * 16 + 1, 12, band * 16 + 16, band % 2 == 0 ? -1 : 1,
+                        kWipeAttribute);
         for (int band = 0; band < 5; ++band)
-            ScrollBlock(s, 13, band * 16 + 1, 23, band * 16 + 16, band % 2 == 0 ? 1 : -1, kWipeAttribute);
-        Present(s);
+            ScrollBlock(s.platform.console, 13, band * 16 + 1, 23, band * 16 + 16, band % 2 == 0 ? 1 : -1,
+                        kWipeAttribute);
+        Present(s.platform);
         Pause(s, kWipeStepSeconds, false);
     }
 }

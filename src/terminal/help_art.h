@@ -5,6 +5,6 @@ namespace quill {
 
 void ShowHelp(SessionState& s, int textColour);
 void ShowTitleArt(SessionState& s);
-void ScrollBlock(SessionState& s, int top, int left, int bottom, int right, int lines, int attribute);
+void ScrollBlock(Console& console, int top, int left, int bottom, int right, int lines, int attribute);
 
 }  // namespace quill

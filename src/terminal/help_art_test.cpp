@@ -70,10 +70,10 @@ protected:
 TEST_F(HelpTest, FortyLinesMakePagesOfEighteenEighteenAndFour) {
     ts.dir.write("QUILL-DR.HPS", NumberedLines(40));
     ts.line.receive("x 7");  // a key for each prompt
-    ts.s.atTable = true;
+    ts.s.table.atTable = true;
     ShowHelp(ts.s, 14);
 
-    EXPECT_FALSE(ts.s.atTable);
+    EXPECT_FALSE(ts.s.table.atTable);
     HelpStream h = ParseHelpStream(ts.line.sent);
     ASSERT_EQ(h.prompts, (std::vector<std::string>{"MORE", "MORE", "END"}));
     ASSERT_EQ(h.pages.size(), 4u);
@@ -221,7 +221,7 @@ TEST_F(HelpTest, MissingHelpFileIsFileNotFound) {
 
 TEST_F(HelpTest, ReadsWhileAnotherNodeReadsTheFile) {
     ts.dir.write("QUILL-DR.HPS", NumberedLines(3));
-    ts.s.multiNode = true;
+    ts.s.door.multiNode = true;
     auto other = ts.files.open(ts.dir.file("QUILL-DR.HPS"), OpenMode::Read, ShareMode::DenyNone);
     ts.line.receive("x");
     ShowHelp(ts.s, 15);
@@ -339,7 +339,7 @@ TEST_F(TitleArtTest, DisplayModeChoosesThePicture) {
     for (const Case& c : {Case{1, "colour"}, Case{2, "mono"}, Case{0, ""}, Case{3, ""}}) {
         SCOPED_TRACE(c.mode);
         ts.line.sent.clear();
-        ts.s.displayMode = static_cast<int16_t>(c.mode);
+        ts.s.screen.displayMode = static_cast<int16_t>(c.mode);
         double waitedBefore = ts.clock.waited;
         ts.console.gotoRC(1, 1);
         ts.console.write("sysop");
@@ -356,7 +356,7 @@ TEST_F(TitleArtTest, DisplayModeChoosesThePicture) {
 
 TEST_F(TitleArtTest, MissingPictureShowsNothing) {
     ts.makeRemote();
-    ts.s.displayMode = 2;
+    ts.s.screen.displayMode = 2;
     ts.dir.write("QUILL-DR.ANS", "colour only!");
     ShowTitleArt(ts.s);
     EXPECT_EQ(ts.line.sent, "");
@@ -385,8 +385,8 @@ TEST_F(TitleArtTest, LocalKeyStopsALocalSessionButNotARemoteOne) {
 TEST_F(TitleArtTest, PictureColoursDoNotOutliveIt) {
     ts.dir.write("QUILL-DR.ANS", "\x1b[5;1;31;44mHot!");
     ts.makeRemote();
-    ts.s.currentForeground = 7;
-    ts.s.currentBackground = 0;
+    ts.s.screen.currentForeground = 7;
+    ts.s.screen.currentBackground = 0;
     ts.line.receive("s");
     ShowTitleArt(ts.s);  // stopped after the first (empty) piece: nothing shown, nothing to reset
     EXPECT_EQ(ts.line.sent, kClear);
@@ -402,7 +402,8 @@ TEST_F(TitleArtTest, PictureColoursDoNotOutliveIt) {
 
 TEST_F(TitleArtTest, WipeBlanksRowsOneToTwentyThreeAndLeavesTheStatusLines) {
     std::string art;
-    for (int r = 1; r <= 23; ++r) art += "\x1b[" + std::to_string(r) + ";1H" + std::string(80, static_cast<char>('a' + r));
+    for (int r = 1; r <= 23; ++r)
+        art += "\x1b[" + std::to_string(r) + ";1H" + std::string(80, static_cast<char>('a' + r));
     art += "\x1a";
     ts.console.setWindow(1, 25);
     ts.console.gotoRC(24, 1);
@@ -492,7 +493,7 @@ TEST(ScrollBlockTest, UpDownAndBlank) {
         SCOPED_TRACE(c.lines);
         TestSession ts;
         for (int r = 1; r <= 3; ++r) ts.console.setCell(r, 2, {static_cast<uint8_t>('a' + r - 1), 0x1E});
-        ScrollBlock(ts.s, 1, 2, 3, 2, c.lines, 0x70);
+        ScrollBlock(ts.s.platform.console, 1, 2, 3, 2, c.lines, 0x70);
         EXPECT_EQ(std::string(1, static_cast<char>(ts.console.cell(1, 2).ch)), c.row1);
         EXPECT_EQ(std::string(1, static_cast<char>(ts.console.cell(2, 2).ch)), c.row2);
         EXPECT_EQ(std::string(1, static_cast<char>(ts.console.cell(3, 2).ch)), c.row3);

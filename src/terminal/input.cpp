@@ -50,15 +50,15 @@ public:
 constexpr double kPlainWait = 5;
 
 void Watch(SessionState& s) {
-    if (s.inputPolicy) s.inputPolicy->watch(s);
+    if (s.hooks.inputPolicy) s.hooks.inputPolicy->watch(s);
 }
 bool PolicyKey(SessionState& s, unsigned char scan, bool withAltK) {
-    return s.inputPolicy && s.inputPolicy->sysopKey(s, scan, withAltK);
+    return s.hooks.inputPolicy && s.hooks.inputPolicy->sysopKey(s, scan, withAltK);
 }
 void PolicyCarrier(SessionState& s) {
-    if (s.inputPolicy) s.inputPolicy->checkCarrier(s);
+    if (s.hooks.inputPolicy) s.hooks.inputPolicy->checkCarrier(s);
 }
-double PolicyWait(SessionState& s) { return s.inputPolicy ? s.inputPolicy->untilNextCheck(s) : kPlainWait; }
+double PolicyWait(SessionState& s) { return s.hooks.inputPolicy ? s.hooks.inputPolicy->untilNextCheck(s) : kPlainWait; }
 
 // F1, F2, F7 and F10 act in every session; Alt-K too, except during the initial flush.
 // Returns true when the key was one of them.
@@ -68,7 +68,7 @@ bool DoorSessionPolicy::sysopKey(SessionState& s, unsigned char scan, bool withA
         case scan::F2: RemoveMinute(s); return true;
         case scan::F7: SysopChat(s); return true;
         case scan::F10:
-            s.exitReason = kExitForcedOff;
+            s.ending.exitReason = kExitForcedOff;
             ForceBackToBBS(s);
         case scan::AltK:
             if (!withAltK) return false;
@@ -112,26 +112,26 @@ bool PassesFilter(char key, int filter) {
     PrintAt(s, "No input in ", 1, 1, kWhite, kKeepColour, 0);
     PrintHere(s, "5", kRed, kKeepColour);
     PrintHere(s, " minutes! ", kWhite, kKeepColour);
-    s.exitReason = kExitNoInput;
+    s.ending.exitReason = kExitNoInput;
     EndSession(s);
 }
 
 void DoorSessionPolicy::watch(SessionState& s) {
-    if (!s.localMode) {
-        const int32_t idle = SecondsSince(s.lastActivity, NowSeconds(s));
+    if (!s.door.localMode) {
+        const int32_t idle = SecondsSince(s.screen.lastActivity, NowSeconds(s));
         if (idle >= kInactivityLimit) InactivityTimeOut(s);
     }
     CheckCarrier(s);
     UpdateTimeLeft(s, false, false);
-    if (s.warningPending) {
-        int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
-        int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
-        bool visible = s.console.cursorVisible();
-        bool shown = s.atTable;  // away from the table the warning is dropped unseen
+    if (s.time.warningPending) {
+        int16_t savedFg = s.screen.currentForeground, savedBg = s.screen.currentBackground;
+        int savedRow = s.platform.console.cursorRow(), savedCol = s.platform.console.cursorCol();
+        bool visible = s.platform.console.cursorVisible();
+        bool shown = s.table.atTable;  // away from the table the warning is dropped unseen
         ShowTimeWarning(s);
         if (shown) {
             PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
-            s.console.showCursor(visible);
+            s.platform.console.showCursor(visible);
         }
     }
 }
@@ -143,33 +143,33 @@ InputPolicy& DoorSession() {
     return policy;
 }
 
-int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(RoundHalfEven(s.clock.timeOfDay())); }
+int32_t NowSeconds(SessionState& s) { return static_cast<int32_t>(RoundHalfEven(s.platform.clock.timeOfDay())); }
 
 constexpr int32_t kLongestSleep = 5;  // seconds
 
 double UntilNextCheck(SessionState& s) {
-    const double t = s.clock.timeOfDay();
+    const double t = s.platform.clock.timeOfDay();
     const int32_t now = static_cast<int32_t>(RoundHalfEven(t));
     // The time display (and the end of the caller's time) changes only when the whole minutes
     // left change: when the seconds left drop below the next multiple of 60.
-    const int32_t left = s.endTime - SessionSeconds(s, now);
+    const int32_t left = s.time.endTime - SessionSeconds(s.time, now);
     int32_t wait = ((left % 60) + 60) % 60 + 1;
     // The wall clock may be set while the door sleeps: never sleep more than a few seconds.
     wait = std::min(wait, kLongestSleep);
     // A silent caller is timed out after 300 seconds.
-    if (!s.localMode) {
-        const int32_t idle = SecondsSince(s.lastActivity, now);
+    if (!s.door.localMode) {
+        const int32_t idle = SecondsSince(s.screen.lastActivity, now);
         wait = std::min(wait, std::max<int32_t>(1, 300 - idle));
         // A line without a descriptor to watch cannot wake the wait when its carrier drops:
         // look at it every second instead.
-        if (s.portOpen && s.line->pollFd() < 0) wait = 1;
+        if (s.door.portOpen && s.platform.line->pollFd() < 0) wait = 1;
     }
     // The rounded clock reaches now + wait half a second before that whole second.
     const double until = static_cast<double>(now + wait) - 0.5 - t + 0.001;
     return until > 0.001 ? until : 0.001;
 }
 
-std::string ReadLocalKey(SessionState& s) { return s.keyboard.readKey(); }
+std::string ReadLocalKey(SessionState& s) { return s.platform.keyboard.readKey(); }
 
 std::string ReadRemoteByte(SessionState& s) {
     if (!ByteReady(s)) return {};
@@ -179,11 +179,11 @@ std::string ReadRemoteByte(SessionState& s) {
 void WaitForInput(SessionState& s, double seconds) {
     // A keyboard that has just hung up no longer wakes the wait: the session ends now, not at
     // the next check of the clock.
-    if (s.keyboard.hungUp()) PolicyCarrier(s);
-    Present(s);
-    std::vector<int> fds{s.keyboard.pollFd()};
-    if (!s.localMode) fds.push_back(s.line->pollFd());
-    s.clock.waitForInput(seconds, fds);
+    if (s.platform.keyboard.hungUp()) PolicyCarrier(s);
+    Present(s.platform);
+    std::vector<int> fds{s.platform.keyboard.pollFd()};
+    if (!s.door.localMode) fds.push_back(s.platform.line->pollFd());
+    s.platform.clock.waitForInput(seconds, fds);
 }
 
 void InputField(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int maxLength, int filter,
@@ -195,8 +195,8 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
     bool defaultShown = false;
     int fieldRow = row, fieldCol = col;
     if (row < 1) {  // no position given: the field starts at the cursor
-        fieldRow = s.console.cursorRow();
-        fieldCol = s.console.cursorCol();
+        fieldRow = s.platform.console.cursorRow();
+        fieldCol = s.platform.console.cursorCol();
     }
 
     if (!text.empty() && row > 0) {
@@ -206,24 +206,24 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
         typed.assign(text);
         defaultShown = true;
         int after = col + static_cast<int>(typed.size());
-        s.console.gotoRC(row, after);
-        s.console.showCursor(true);
+        s.platform.console.gotoRC(row, after);
+        s.platform.console.showCursor(true);
         SendToCaller(s, CursorSequence(row, after));
     } else if (!text.empty()) {
         PrintHere(s, text, kKeepColour, kKeepColour);
-        fieldRow = s.console.cursorRow();
-        fieldCol = s.console.cursorCol();
+        fieldRow = s.platform.console.cursorRow();
+        fieldCol = s.platform.console.cursorCol();
     } else if (lineField) {
         PrintAt(s, std::string(maxLen, ' '), fieldRow, fieldCol, kKeepColour, kKeepColour, 0);
-        s.console.gotoRC(fieldRow, fieldCol);
-        s.console.showCursor(true);
+        s.platform.console.gotoRC(fieldRow, fieldCol);
+        s.platform.console.showCursor(true);
         SendToCaller(s, CursorSequence(fieldRow, fieldCol));
     }
     int cursorCol = fieldCol + static_cast<int>(typed.size());
     // The caller's cursor may have been moved by a chat or a warning: the next echo positions it.
     bool callerCursorMoved = false;
 
-    s.lastActivity = NowSeconds(s);
+    s.screen.lastActivity = NowSeconds(s);
 
     // Keys typed locally before the field opened are dropped; the sysop's keys still act.
     for (std::string key = ReadLocalKey(s); !key.empty(); key = ReadLocalKey(s)) {
@@ -239,16 +239,16 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
             unsigned char scan = UpperScan(local);
             if (PolicyKey(s, scan, true)) {
                 callerCursorMoved = true;
-            } else if (s.localMode) {
+            } else if (s.door.localMode) {
                 if (const char* name = CursorKeyName(scan)) {
-                    s.lastInput = name;
+                    s.screen.lastInput = name;
                     return;
                 }
             }
         } else if (!local.empty()) {
             key = local;
         }
-        if (key.empty() && !s.localMode) key = ReadRemoteByte(s);
+        if (key.empty() && !s.door.localMode) key = ReadRemoteByte(s);
         if (key.empty()) {
             // Something was handled this pass: look again at once. Otherwise wait for a key or the
             // next second, when the clock, the time left and the inactivity limit are checked again.
@@ -256,7 +256,7 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
             continue;
         }
 
-        s.lastActivity = NowSeconds(s);
+        s.screen.lastActivity = NowSeconds(s);
         const char k = key[0];
 
         if (lineField && (k == 8 || k == 7)) {
@@ -264,11 +264,11 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
             if (!typed.empty()) {
                 typed.pop_back();
                 --cursorCol;
-                s.console.gotoRC(fieldRow, cursorCol);
-                s.console.write(" ");
-                s.console.gotoRC(fieldRow, cursorCol);
-                s.console.showCursor(true);
-                if (!s.localMode) {
+                s.platform.console.gotoRC(fieldRow, cursorCol);
+                s.platform.console.write(" ");
+                s.platform.console.gotoRC(fieldRow, cursorCol);
+                s.platform.console.showCursor(true);
+                if (!s.door.localMode) {
                     PolicyCarrier(s);
                     std::string out = callerCursorMoved ? CursorSequence(fieldRow, cursorCol + 1) : std::string();
                     SendToCaller(s, out + "\b \b");
@@ -278,12 +278,12 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
             continue;
         }
         if (k == '\r') {
-            s.lastInput = lineField ? typed : key;
+            s.screen.lastInput = lineField ? typed : key;
             return;
         }
         if (!PassesFilter(k, filter)) continue;
         if (!lineField) {
-            s.lastInput = key;
+            s.screen.lastInput = key;
             return;
         }
         if (defaultShown) {
@@ -291,15 +291,15 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
             PrintAt(s, std::string(typed.size(), ' '), fieldRow, fieldCol, fg, bg, 0);
             typed.clear();
             cursorCol = fieldCol;
-            s.console.gotoRC(fieldRow, fieldCol);
+            s.platform.console.gotoRC(fieldRow, fieldCol);
             callerCursorMoved = true;  // the wipe left it after the blanks
         }
         if (typed.size() >= maxLen) continue;
         typed += k;
-        s.console.gotoRC(fieldRow, cursorCol);
-        s.console.write(key);
-        s.console.showCursor(true);
-        if (!s.localMode) {
+        s.platform.console.gotoRC(fieldRow, cursorCol);
+        s.platform.console.write(key);
+        s.platform.console.showCursor(true);
+        if (!s.door.localMode) {
             PolicyCarrier(s);
             bool position = echoMode == 1 || callerCursorMoved;
             SendToCaller(s, (position ? CursorSequence(fieldRow, cursorCol) : std::string()) + key);
@@ -311,39 +311,40 @@ void InputField(SessionState& s, std::string_view text, int row, int col, int fg
 
 void FlushInput(SessionState& s) {
     do {
-        s.lastInput.clear();
+        s.screen.lastInput.clear();
         PolicyCarrier(s);
-        s.lastInput = ReadLocalKey(s);
-        if (!s.localMode) s.lastInput = ReadRemoteByte(s);
-    } while (!s.lastInput.empty());
+        s.screen.lastInput = ReadLocalKey(s);
+        if (!s.door.localMode) s.screen.lastInput = ReadRemoteByte(s);
+    } while (!s.screen.lastInput.empty());
 }
 
 void Pause(SessionState& s, double seconds, bool interruptible) {
     if (interruptible) FlushInput(s);
-    double target = s.clock.timeOfDay() + seconds;
+    double target = s.platform.clock.timeOfDay() + seconds;
     if (target > kDaySeconds) {
         target -= kDaySeconds;
         // Sleep until the clock has gone past midnight; keys are not looked at meanwhile.
-        for (double t = s.clock.timeOfDay(); t > target; t = s.clock.timeOfDay()) {
-            Present(s);
-            s.clock.waitForInput(kDaySeconds - t + 0.001, {});
+        for (double t = s.platform.clock.timeOfDay(); t > target; t = s.platform.clock.timeOfDay()) {
+            Present(s.platform);
+            s.platform.clock.waitForInput(kDaySeconds - t + 0.001, {});
         }
     }
-    for (double t = s.clock.timeOfDay(), before = t; t < target; before = t, t = s.clock.timeOfDay()) {
+    for (double t = s.platform.clock.timeOfDay(), before = t; t < target;
+         before = t, t = s.platform.clock.timeOfDay()) {
         // A target just short of midnight may be overtaken by the clock wrapping to 0: that is the end
         // of the pause, not the start of a day-long one.
         if (t < before - kDaySeconds / 2) break;
         if (interruptible) {
-            s.lastInput = ReadLocalKey(s);
-            if (!s.localMode) s.lastInput = ReadRemoteByte(s);
-            if (!s.lastInput.empty()) return;
+            s.screen.lastInput = ReadLocalKey(s);
+            if (!s.door.localMode) s.screen.lastInput = ReadRemoteByte(s);
+            if (!s.screen.lastInput.empty()) return;
             // A line that cannot wake the wait is looked at every second.
             double wait = target - t;
-            if (!s.localMode && s.portOpen && s.line->pollFd() < 0) wait = std::min(wait, 1.0);
+            if (!s.door.localMode && s.door.portOpen && s.platform.line->pollFd() < 0) wait = std::min(wait, 1.0);
             WaitForInput(s, wait);
         } else {
-            Present(s);
-            s.clock.waitForInput(target - t, {});
+            Present(s.platform);
+            s.platform.clock.waitForInput(target - t, {});
         }
     }
 }

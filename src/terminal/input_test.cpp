@@ -63,12 +63,12 @@ TEST_F(InputTest, LineFieldEditing) {
         TestSession fresh;
         fresh.makeRemote();
         SessionState& fs = fresh.s;
-        fs.doorPhase = 2;
-        fs.startTime = NowSeconds(fs);
-        fs.endTime = fs.startTime + 3600;
+        fs.door.doorPhase = 2;
+        fs.time.startTime = NowSeconds(fs);
+        fs.time.endTime = fs.time.startTime + 3600;
         fresh.line.receive(c.keys);
         InputField(fs, c.defaultText, 18, 58, 15, 0, c.maxLength, kFilterDigits, 1);
-        EXPECT_EQ(fs.lastInput, c.result);
+        EXPECT_EQ(fs.screen.lastInput, c.result);
         EXPECT_EQ(fresh.row(18).substr(57, static_cast<size_t>(c.maxLength)),
                   (std::string(c.result) + std::string(static_cast<size_t>(c.maxLength), ' '))
                       .substr(0, static_cast<size_t>(c.maxLength)));
@@ -79,26 +79,26 @@ TEST_F(InputTest, LineFieldEchoesWithAndWithoutPositions) {
     t.makeRemote();
     t.line.receive("42\r");
     InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
-    EXPECT_EQ(s.lastInput, "42");
+    EXPECT_EQ(s.screen.lastInput, "42");
     EXPECT_NE(t.line.sent.find(CursorSequence(18, 58) + "4" + CursorSequence(18, 59) + "2"), std::string::npos)
         << t.line.sent;
 
     t.line.sent.clear();
     t.line.receive("ab\b\r");
     InputField(s, "", 5, 10, 7, 0, 8, kFilterAny, 0);
-    EXPECT_EQ(s.lastInput, "a");
+    EXPECT_EQ(s.screen.lastInput, "a");
     // Plain echo after the field's cursor was placed, and the caller's erase bytes.
     std::string sent = t.line.sent;
     EXPECT_EQ(sent.substr(sent.size() - 5), "ab\b \b");
 }
 
 TEST_F(InputTest, PromptIsWrittenAtTheCursor) {
-    s.console.gotoRC(4, 3);
+    s.platform.console.gotoRC(4, 3);
     t.keyboard.type("y");
     // A key typed before the read is dropped by the initial flush.
     sysopTypes("n");
     InputField(s, "Sure? ", -1, -1, -1, -1, 1, kFilterAlpha, 0);
-    EXPECT_EQ(s.lastInput, "n");
+    EXPECT_EQ(s.screen.lastInput, "n");
     EXPECT_EQ(t.row(4).substr(2, 6), "Sure? ");
 }
 
@@ -121,7 +121,7 @@ TEST_F(InputTest, FiltersTestTheUpperCaseButDeliverTheTypedCase) {
         callerTypes(c.keys);
         t.makeRemote();
         ReadKey(s, c.filter);
-        EXPECT_EQ(s.lastInput, c.result);
+        EXPECT_EQ(s.screen.lastInput, c.result);
         while (t.line.byteReady()) t.line.readByte();
     }
 }
@@ -133,7 +133,7 @@ TEST_F(InputTest, CursorKeysOfBothSides) {
     std::string got;
     for (int i = 0; i < 3; ++i) {
         ReadKey(s, kFilterAny);
-        got += s.lastInput;
+        got += s.screen.lastInput;
     }
     EXPECT_EQ(got, "\x1b[A");
 
@@ -141,7 +141,7 @@ TEST_F(InputTest, CursorKeysOfBothSides) {
     t.keyboard.pressAt(t.clock.absolute() + 1, Key2(scan::Up));
     t.line.receiveAt(t.clock.absolute() + 2, "x");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "x");
+    EXPECT_EQ(s.screen.lastInput, "x");
 }
 
 TEST_F(InputTest, LocalCursorKeysDeliverTheirNames) {
@@ -160,13 +160,13 @@ TEST_F(InputTest, LocalCursorKeysDeliverTheirNames) {
         SCOPED_TRACE(c.name);
         t.keyboard.pressAt(t.clock.absolute() + 1, Key2(c.scan));
         InputField(s, "", 3, 3, 7, 0, 5, kFilterDigits, 0);  // a line field returns them too
-        EXPECT_EQ(s.lastInput, c.name);
+        EXPECT_EQ(s.screen.lastInput, c.name);
     }
     // Other two-byte keys are dropped.
     t.keyboard.pressAt(t.clock.absolute() + 1, Key2(scan::F9));
     sysopTypes("k", 2);
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "k");
+    EXPECT_EQ(s.screen.lastInput, "k");
 }
 
 TEST_F(InputTest, LocalKeysComeBeforeTheCallersByte) {
@@ -174,9 +174,9 @@ TEST_F(InputTest, LocalKeysComeBeforeTheCallersByte) {
     t.line.receiveAt(t.clock.absolute() + 1, "r");
     t.keyboard.pressAt(t.clock.absolute() + 1, "l");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "l");
+    EXPECT_EQ(s.screen.lastInput, "l");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "r");
+    EXPECT_EQ(s.screen.lastInput, "r");
 }
 
 TEST_F(InputTest, AKeyWakesTheWaitAtOnce) {
@@ -184,42 +184,42 @@ TEST_F(InputTest, AKeyWakesTheWaitAtOnce) {
     double start = t.clock.absolute();
     t.line.receiveAt(start + 12.25, "q");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "q");
+    EXPECT_EQ(s.screen.lastInput, "q");
     EXPECT_DOUBLE_EQ(t.clock.absolute(), start + 12.25);
-    EXPECT_EQ(s.lastActivity, NowSeconds(s));
+    EXPECT_EQ(s.screen.lastActivity, NowSeconds(s));
 }
 
 // --- the sysop's keys -----------------------------------------------------------------------------
 
 TEST_F(InputTest, TimeKeysActDuringAFieldAndTheFieldGoesOn) {
     t.makeRemote();
-    int32_t end = s.endTime;
+    int32_t end = s.time.endTime;
     t.line.receiveAt(t.clock.absolute() + 1, "1");
     t.keyboard.pressAt(t.clock.absolute() + 2, Key2(scan::F1));
     t.keyboard.pressAt(t.clock.absolute() + 3, Key2(scan::F1));
     t.keyboard.pressAt(t.clock.absolute() + 4, Key2('<'));  // F2 by its character
     t.line.receiveAt(t.clock.absolute() + 5, "2\r");
     InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
-    EXPECT_EQ(s.lastInput, "12");
-    EXPECT_EQ(s.endTime, end + 60);
+    EXPECT_EQ(s.screen.lastInput, "12");
+    EXPECT_EQ(s.time.endTime, end + 60);
 }
 
 TEST_F(InputTest, InitialFlushDropsKeysButActsOnSysopKeys) {
-    int32_t end = s.endTime;
+    int32_t end = s.time.endTime;
     t.keyboard.type("abc");
     t.keyboard.press(scan::F1);
     t.keyboard.press(scan::AltK);  // not acted on while flushing
     t.keyboard.type("d");
     sysopTypes("e");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "e");
-    EXPECT_EQ(s.endTime, end + 60);
-    EXPECT_FALSE(s.keyboardIndicator);
+    EXPECT_EQ(s.screen.lastInput, "e");
+    EXPECT_EQ(s.time.endTime, end + 60);
+    EXPECT_FALSE(s.time.keyboardIndicator);
 
     t.keyboard.pressAt(t.clock.absolute() + 1, Key2('%'));
     sysopTypes("f", 2);
     ReadKey(s, kFilterAny);
-    EXPECT_TRUE(s.keyboardIndicator);
+    EXPECT_TRUE(s.time.keyboardIndicator);
     EXPECT_EQ(t.row(24).substr(63, 6), "KeyBrd");
 }
 
@@ -228,7 +228,7 @@ TEST_F(InputTest, SysopSendsTheCallerBack) {
     // Ctrl-F7 (scan 100) works as F10.
     t.keyboard.pressAt(t.clock.absolute() + 3, Key2(100));
     EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
-    EXPECT_EQ(s.exitReason, kExitForcedOff);
+    EXPECT_EQ(s.ending.exitReason, kExitForcedOff);
     EXPECT_NE(t.line.sent.find("Sysop Forcing You Back To BBS"), std::string::npos);
     EXPECT_NE(t.dir.read("QUILL-DR.LOG").find("Forced Off By Sysop"), std::string::npos);
     EXPECT_TRUE(t.line.closed_);
@@ -238,16 +238,16 @@ TEST_F(InputTest, SysopSendsTheCallerBack) {
 // keys are no more than keys, and neither silence nor the time limit ends anything.
 TEST_F(InputTest, WithoutThePolicyAFieldOnlyReadsKeys) {
     t.makeRemote();
-    s.inputPolicy = nullptr;
-    s.endTime = s.startTime + 60;  // the caller's time runs out long before the key comes
-    const int32_t end = s.endTime;
+    s.hooks.inputPolicy = nullptr;
+    s.time.endTime = s.time.startTime + 60;  // the caller's time runs out long before the key comes
+    const int32_t end = s.time.endTime;
     t.keyboard.pressAt(t.clock.absolute() + 1, Key2(scan::F1));
     t.keyboard.pressAt(t.clock.absolute() + 2, Key2(scan::F10));
     t.line.receiveAt(t.clock.absolute() + 900, "7\r");
     InputField(s, "", 18, 58, 15, 0, 2, kFilterDigits, 1);
-    EXPECT_EQ(s.lastInput, "7");
-    EXPECT_EQ(s.endTime, end);
-    EXPECT_EQ(s.exitReason, 0);
+    EXPECT_EQ(s.screen.lastInput, "7");
+    EXPECT_EQ(s.time.endTime, end);
+    EXPECT_EQ(s.ending.exitReason, 0);
     EXPECT_FALSE(t.dir.exists("QUILL-DR.LOG"));
     EXPECT_GT(t.clock.waitCalls, 0);  // it waited for the key rather than spinning
 }
@@ -256,11 +256,11 @@ TEST_F(InputTest, WithoutThePolicyAFieldOnlyReadsKeys) {
 
 TEST_F(InputTest, SilenceFromBeforeMidnightEndsFiveMinutesLater) {
     t.clock.set(2026, 3, 5, 23 * 3600 + 58 * 60);
-    s.startTime = NowSeconds(s);
-    s.endTime = s.startTime + 3600;
+    s.time.startTime = NowSeconds(s);
+    s.time.endTime = s.time.startTime + 3600;
     t.makeRemote();
     EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
-    EXPECT_EQ(s.exitReason, kExitNoInput);
+    EXPECT_EQ(s.ending.exitReason, kExitNoInput);
     EXPECT_NEAR(t.clock.absolute(), 86400 + 3 * 60, 1.0);
     EXPECT_NE(t.line.sent.find("\x1b[1;1HNo input in \x1b[0;31m5\x1b[1;37m minutes! "), std::string::npos)
         << t.line.sent;
@@ -273,25 +273,25 @@ TEST_F(InputTest, KeysPutTheInactivityLimitOff) {
     t.line.receiveAt(start + 290, "a");  // dropped by the filter, but it is input
     t.line.receiveAt(start + 580, "5");
     ReadKey(s, kFilterDigits);
-    EXPECT_EQ(s.lastInput, "5");
+    EXPECT_EQ(s.screen.lastInput, "5");
 }
 
 TEST_F(InputTest, LocalSessionsNeverTimeOut) {
     double start = t.clock.absolute();
     t.keyboard.pressAt(start + 1200, "z");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "z");
+    EXPECT_EQ(s.screen.lastInput, "z");
 }
 
 TEST_F(InputTest, AnIdlePromptWakesOnlyWhenTheMinutesLeftChange) {
     // Local session at a prompt for ten minutes: the door sleeps until the minutes left change,
     // a few seconds at most (the wall clock may be set meanwhile), never just one second.
-    s.lastShownMinutes = static_cast<int16_t>((s.endTime - NowSeconds(s)) / 60);
+    s.time.lastShownMinutes = static_cast<int16_t>((s.time.endTime - NowSeconds(s)) / 60);
     t.keyboard.pressAt(t.clock.absolute() + 600, "x");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "x");
+    EXPECT_EQ(s.screen.lastInput, "x");
     EXPECT_LE(t.clock.waitCalls, 140);
-    EXPECT_EQ(s.minutesLeft, 50);
+    EXPECT_EQ(s.time.minutesLeft, 50);
 
     // A remote caller's silence is still timed out on the second.
     TestSession remote;
@@ -300,7 +300,7 @@ TEST_F(InputTest, AnIdlePromptWakesOnlyWhenTheMinutesLeftChange) {
     remote.startPlay();
     const double start = remote.clock.absolute();
     EXPECT_EQ(remote.runToExit([&] { ReadKey(remote.s, kFilterAny); }), 0);
-    EXPECT_EQ(remote.s.exitReason, kExitNoInput);
+    EXPECT_EQ(remote.s.ending.exitReason, kExitNoInput);
     EXPECT_NEAR(remote.clock.absolute() - start, 300, 1.0);
 }
 
@@ -317,7 +317,7 @@ TEST_F(InputTest, DroppedCarrierEndsTheWait) {
     t.makeRemote();
     t.line.dropCarrierAt(t.clock.absolute() + 30);
     EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
-    EXPECT_EQ(s.exitReason, kExitCarrierDropped);
+    EXPECT_EQ(s.ending.exitReason, kExitCarrierDropped);
     EXPECT_NEAR(t.clock.absolute(), 86400 / 2 + 30, 1.0);
 }
 
@@ -328,10 +328,10 @@ TEST_F(InputTest, FlushDropsPendingKeys) {
     t.line.receive("abc");
     t.line.receiveAt(t.clock.absolute() + 1, "d");
     FlushInput(s);
-    EXPECT_EQ(s.lastInput, "");
+    EXPECT_EQ(s.screen.lastInput, "");
     EXPECT_FALSE(t.line.byteReady());
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "d");
+    EXPECT_EQ(s.screen.lastInput, "d");
 
     TestSession local;
     local.keyboard.type("xyz");
@@ -350,7 +350,7 @@ TEST_F(InputTest, PauseAcrossMidnight) {
     t.keyboard.type("q");  // pending before: flushed
     t.keyboard.pressAt(86401, "w");
     Pause(s, 3, true);
-    EXPECT_EQ(s.lastInput, "w");
+    EXPECT_EQ(s.screen.lastInput, "w");
     EXPECT_DOUBLE_EQ(t.clock.absolute(), 86401);
 }
 
@@ -366,7 +366,7 @@ TEST_F(InputTest, PauseOvertakenByMidnightDoesNotLastADay) {
     LateClock late;
     late.set(2026, 3, 5, 86399.5);
     SessionState ls{t.console, t.keyboard, t.line, late, t.files, t.random};
-    ls.localMode = true;
+    ls.door.localMode = true;
     Pause(ls, 0.4, false);  // ends at 23:59:59.9, but the wait wakes after midnight
     EXPECT_LT(late.absolute(), 86401);
 }
@@ -384,7 +384,7 @@ TEST_F(InputTest, RemotePauseEndsOnTheCallersKey) {
     double start = t.clock.absolute();
     t.line.receiveAt(start + 1.5, "!");
     Pause(s, 10, true);
-    EXPECT_EQ(s.lastInput, "!");
+    EXPECT_EQ(s.screen.lastInput, "!");
     EXPECT_DOUBLE_EQ(t.clock.absolute(), start + 1.5);
 }
 

@@ -54,29 +54,30 @@ std::string Utf8StreamToCp437(std::string& partial, std::string_view more) {
 
 void SendText(SessionState& s, std::string_view bytes) {
     if (bytes.empty()) return;
-    if (s.commandLine.utf8) s.line->send(Cp437StreamToUtf8(bytes));
-    else s.line->send(bytes);
+    if (s.door.commandLine.utf8) s.platform.line->send(Cp437StreamToUtf8(bytes));
+    else s.platform.line->send(bytes);
 }
 
 bool ByteReady(SessionState& s) {
     // The first bytes of a UTF-8 character give nothing yet: read on while more is waiting.
-    while (s.lineInput.empty()) {
-        const std::string received = s.line->receive();
+    while (s.platform.lineInput.empty()) {
+        const std::string received = s.platform.line->receive();
         if (received.empty()) break;
-        s.lineInput = s.commandLine.utf8 ? Utf8StreamToCp437(s.lineUtf8Partial, received) : received;
+        s.platform.lineInput =
+            s.door.commandLine.utf8 ? Utf8StreamToCp437(s.platform.lineUtf8Partial, received) : received;
     }
-    return !s.lineInput.empty();
+    return !s.platform.lineInput.empty();
 }
 
 uint8_t ReadByte(SessionState& s) {
     if (!ByteReady(s)) return 0;
-    const auto b = static_cast<uint8_t>(s.lineInput.front());
-    s.lineInput.erase(0, 1);
+    const auto b = static_cast<uint8_t>(s.platform.lineInput.front());
+    s.platform.lineInput.erase(0, 1);
     return b;
 }
 
-bool CarrierLost(SessionState& s) { return s.line->hungUp(); }
+bool CarrierLost(PlatformPart& platform) { return platform.line->hungUp(); }
 
-void ClosePort(SessionState& s) { s.line->close(); }
+void ClosePort(SessionState& s) { s.platform.line->close(); }
 
 }  // namespace quill

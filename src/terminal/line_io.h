@@ -16,7 +16,7 @@ bool ByteReady(SessionState& s);
 // The oldest byte from the caller; 0 when none waits. Called only after ByteReady.
 uint8_t ReadByte(SessionState& s);
 // True once the caller is gone; false when no line was opened.
-bool CarrierLost(SessionState& s);
+bool CarrierLost(PlatformPart& platform);
 // Gives the line back; the session's line is the one handed in afterwards.
 void ClosePort(SessionState& s);
 

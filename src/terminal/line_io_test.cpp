@@ -40,7 +40,7 @@ TEST(Utf8Caller, InputCharactersBecomeTheirByteAlsoWhenCutBetweenReads) {
 TEST(Utf8Caller, TheWordTurnsTheTranslationOnForTheSession) {
     TestSession t;
     t.makeRemote();
-    t.s.commandLine = ParseCommandTail("FOSSIL UTF8");
+    t.s.door.commandLine = ParseCommandTail("FOSSIL UTF8");
     SendText(t.s, "\x04\x05");
     EXPECT_EQ(t.line.sent, "\u2666\u2663");
     t.line.receive("\xC3\xA9!");

@@ -17,9 +17,9 @@
 namespace quill {
 namespace {
 
-const char* const kForegroundSeq[16] = {"\x1b[0;30m", "\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m", "\x1b[0;31m", "\x1b[0;35m",
-                                        "\x1b[0;33m", "\x1b[0;37m", "\x1b[1;30m", "\x1b[1;34m", "\x1b[1;32m", "\x1b[1;36m",
-                                        "\x1b[1;31m", "\x1b[1;35m", "\x1b[1;33m", "\x1b[1;37m"};
+const char* const kForegroundSeq[16] = {
+    "\x1b[0;30m", "\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m", "\x1b[0;31m", "\x1b[0;35m", "\x1b[0;33m", "\x1b[0;37m",
+    "\x1b[1;30m", "\x1b[1;34m", "\x1b[1;32m", "\x1b[1;36m", "\x1b[1;31m", "\x1b[1;35m", "\x1b[1;33m", "\x1b[1;37m"};
 const char* const kBackgroundSeq[8] = {"\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m",
                                        "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"};
 
@@ -30,11 +30,11 @@ std::string CursorSequence(int row, int col) {
 }
 
 void SendToCaller(SessionState& s, std::string_view bytes) {
-    if (!s.localMode && !bytes.empty()) SendText(s, bytes);
+    if (!s.door.localMode && !bytes.empty()) SendText(s, bytes);
 }
 
-void Present(SessionState& s) {
-    if (s.view) s.view->refresh();
+void Present(PlatformPart& platform) {
+    if (platform.view) platform.view->refresh();
 }
 
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, kClearScreen, kBlack, 0); }
@@ -43,59 +43,60 @@ void SetColour(SessionState& s, int fg, int bg) {
     // A monochrome caller sees grey, bright white and black only. A dark colour on the grey
     // background (given, or still in force) becomes black: grey on grey would not be seen at all;
     // for the same reason a background set alone takes along a foreground that would vanish in it.
-    if (s.displayMode == 2) {
-        const bool onGrey = (bg >= 0 ? bg : s.currentBackground) == 7;
+    if (s.screen.displayMode == 2) {
+        const bool onGrey = (bg >= 0 ? bg : s.screen.currentBackground) == 7;
         if (fg >= 0 && fg <= 7) {
             fg = onGrey ? 0 : 7;
         } else if (fg >= 9 && fg <= 15) {
             fg = 15;
         } else if (fg < 0 && bg >= 0 && bg <= 7) {
-            if (onGrey && s.currentForeground == 7) fg = 0;
-            else if (!onGrey && s.currentForeground == 0) fg = 7;
+            if (onGrey && s.screen.currentForeground == 7) fg = 0;
+            else if (!onGrey && s.screen.currentForeground == 0) fg = 7;
         }
         if (bg >= 0 && bg <= 6) bg = 0;
     }
     std::string fgSeq, bgSeq;
     if (fg >= 0) {
         if (fg <= 15) {
-            s.console.setForeground(fg);
-            s.currentForeground = static_cast<int16_t>(fg);
+            s.platform.console.setForeground(fg);
+            s.screen.currentForeground = static_cast<int16_t>(fg);
             fgSeq = kForegroundSeq[fg];
         } else if (fg == 16) {
             fgSeq = "\x1b[2J";
         }
     }
     // The normal-intensity sequences reset the caller's background: put it back.
-    if (fg >= 0 && !(fg >= 8 && fg <= 15) && bg < 0 && s.currentBackground != 0) bg = s.currentBackground;
+    if (fg >= 0 && !(fg >= 8 && fg <= 15) && bg < 0 && s.screen.currentBackground != 0) bg = s.screen.currentBackground;
     if (bg >= 0 && bg <= 7) {
-        s.console.setBackground(bg);
-        s.currentBackground = static_cast<int16_t>(bg);
+        s.platform.console.setBackground(bg);
+        s.screen.currentBackground = static_cast<int16_t>(bg);
         bgSeq = kBackgroundSeq[bg];
     }
-    if (s.localMonitor != 1) {
+    if (s.screen.localMonitor != 1) {
         int lfg = fg, lbg = bg;
         if (lfg >= 0 && lfg <= 15) {
             if (lbg > 0) {
                 lfg = 0;
                 lbg = 7;
             }
-            s.console.setForeground(lfg == 0 ? 0 : lfg <= 7 ? 7 : lfg == 8 ? 8 : 15);
+            s.platform.console.setForeground(lfg == 0 ? 0 : lfg <= 7 ? 7 : lfg == 8 ? 8 : 15);
         }
         if (lbg >= 0 && lbg <= 7) {
             const int localBg = lbg == 7 ? 7 : 0;
-            s.console.setBackground(localBg);
+            s.platform.console.setBackground(localBg);
             // A background set alone takes along a foreground that would vanish in it.
-            if (lfg < 0 && (s.console.attribute() & 0x0F) == localBg) s.console.setForeground(localBg == 7 ? 0 : 7);
+            if (lfg < 0 && (s.platform.console.attribute() & 0x0F) == localBg)
+                s.platform.console.setForeground(localBg == 7 ? 0 : 7);
         }
     }
     std::string out;
     if (fg == 16) {
         out = bgSeq + fgSeq;
-        s.console.clearWindow();
+        s.platform.console.clearWindow();
     } else {
         out = fgSeq + bgSeq;
     }
-    if (!s.localMode) {
+    if (!s.door.localMode) {
         CheckCarrier(s);
         SendToCaller(s, out);
     }
@@ -104,7 +105,7 @@ void SetColour(SessionState& s, int fg, int bg) {
 void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int lineEnd) {
     SetColour(s, fg, bg);
     CheckCarrier(s);
-    if (text == "\x07" && !s.localMode) text = {};
+    if (text == "\x07" && !s.door.localMode) text = {};
     std::string remote = row > 0 ? CursorSequence(row, col) : std::string();
     std::string local;
     if (text.size() >= 2 && text[0] == '\x1b' && text[1] == 'J') {
@@ -117,13 +118,13 @@ void PrintAt(SessionState& s, std::string_view text, int row, int col, int fg, i
     }
     if (lineEnd == 1) remote += "\r\n";
     if (row > 0) {
-        s.console.gotoRC(row, col);
-        s.console.showCursor(false);
+        s.platform.console.gotoRC(row, col);
+        s.platform.console.showCursor(false);
     }
-    s.console.write(local);
-    if (lineEnd == 1) s.console.write("\r\n");
+    s.platform.console.write(local);
+    if (lineEnd == 1) s.platform.console.write("\r\n");
     SendToCaller(s, remote);
-    if (s.pollAfterOutput) s.lastInput = s.localMode ? ReadLocalKey(s) : ReadRemoteByte(s);
+    if (s.screen.pollAfterOutput) s.screen.lastInput = s.door.localMode ? ReadLocalKey(s) : ReadRemoteByte(s);
 }
 
 void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow) {
@@ -131,21 +132,21 @@ void ClearToLineEnd(SessionState& s, int fromRow, int col, int toRow) {
     // column 80 and blank that cell, which the local screen would not.
     if (col > 80) return;
     for (int r = fromRow; r <= toRow; ++r) {
-        if (!s.localMode) {
+        if (!s.door.localMode) {
             CheckCarrier(s);
             SendToCaller(s, CursorSequence(r, col) + "\x1b[K");
         }
         // A column below 1 means column 1 on both sides: never more than the row's 80 blanks,
         // which would spill into the next row.
         const int from = col < 1 ? 1 : col;
-        s.console.gotoRC(r, from);
-        s.console.showCursor(false);
-        if (from <= 80) s.console.write(std::string(static_cast<size_t>(81 - from), ' '));
+        s.platform.console.gotoRC(r, from);
+        s.platform.console.showCursor(false);
+        if (from <= 80) s.platform.console.write(std::string(static_cast<size_t>(81 - from), ' '));
     }
 }
 
-ScreenCell ReadScreenCell(SessionState& s, int row, int col) {
-    Console::Cell c = s.console.cell(row, col);
+ScreenCell ReadScreenCell(Console& console, int row, int col) {
+    Console::Cell c = console.cell(row, col);
     ScreenCell r;
     r.ch = c.ch;
     r.attr = c.attr;
@@ -157,17 +158,17 @@ ScreenCell ReadScreenCell(SessionState& s, int row, int col) {
 void CheckCarrier(SessionState& s) {
     // A hang-up signal from the BBS ends even a local session, as a dropped carrier does; so does the
     // sysop's terminal going away, which sends no signal when it was not the door's controlling one.
-    bool hangup = (HangupRequested() || s.keyboard.hungUp()) && s.exitReason != kExitCarrierDropped;
+    bool hangup = (HangupRequested() || s.platform.keyboard.hungUp()) && s.ending.exitReason != kExitCarrierDropped;
     if (!hangup) {
-        if (!s.portOpen || s.localMode) return;
-        if (!CarrierLost(s)) return;
+        if (!s.door.portOpen || s.door.localMode) return;
+        if (!CarrierLost(s.platform)) return;
     }
-    s.localMode = true;  // nothing more is sent, so nothing below can come back here
+    s.door.localMode = true;  // nothing more is sent, so nothing below can come back here
     // Once the session is already ending (or an error is being reported), the caller's departure
     // only stops the sending: the ending under way keeps its own reason and what it saves.
-    if (s.sessionEnding || s.errorReported) return;
-    s.exitReason = kExitCarrierDropped;
-    s.console.setWindow(1, 25);
+    if (s.ending.sessionEnding || s.ending.errorReported) return;
+    s.ending.exitReason = kExitCarrierDropped;
+    s.platform.console.setWindow(1, 25);
     ShowMessage(s, kMsgCarrierLost, true);
     EndSession(s);
 }

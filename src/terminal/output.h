@@ -25,7 +25,7 @@ struct ScreenCell {
     int fg = 7;
     int bg = 0;
 };
-ScreenCell ReadScreenCell(SessionState& s, int row, int col);
+ScreenCell ReadScreenCell(Console& console, int row, int col);
 
 // Ends the session (reason 8) when the caller has dropped carrier.
 void CheckCarrier(SessionState& s);
@@ -34,7 +34,7 @@ void CheckCarrier(SessionState& s);
 void SendToCaller(SessionState& s, std::string_view bytes);
 
 // Paints the local console on the sysop's terminal (what changed since the last call).
-void Present(SessionState& s);
+void Present(PlatformPart& platform);
 
 // ESC [ row ; col H
 std::string CursorSequence(int row, int col);

@@ -40,7 +40,7 @@ TEST_F(OutputTest, EveryColourSendsItsSequenceAndSetsBothSides) {
         t.line.sent.clear();
         SetColour(t.s, fg, -1);
         EXPECT_EQ(t.line.sent, E + fgSeq[fg]) << "foreground " << fg;
-        EXPECT_EQ(t.s.currentForeground, fg);
+        EXPECT_EQ(t.s.screen.currentForeground, fg);
         EXPECT_EQ(Attr(t) & 0x0F, fg);
     }
     const char* bgSeq[8] = {"[40m", "[44m", "[42m", "[46m", "[41m", "[45m", "[43m", "[47m"};
@@ -48,7 +48,7 @@ TEST_F(OutputTest, EveryColourSendsItsSequenceAndSetsBothSides) {
         t.line.sent.clear();
         SetColour(t.s, -1, bg);
         EXPECT_EQ(t.line.sent, E + bgSeq[bg]) << "background " << bg;
-        EXPECT_EQ(t.s.currentBackground, bg);
+        EXPECT_EQ(t.s.screen.currentBackground, bg);
         EXPECT_EQ(Attr(t) >> 4, bg);
     }
 }
@@ -73,10 +73,10 @@ TEST_F(OutputTest, NormalIntensityForegroundRepairsTheCallersBackground) {
     };
     for (const Case& c : cases) {
         t.line.sent.clear();
-        t.s.currentBackground = static_cast<int16_t>(c.current);
+        t.s.screen.currentBackground = static_cast<int16_t>(c.current);
         SetColour(t.s, c.fg, c.bg);
         EXPECT_EQ(t.line.sent, c.sent) << c.fg << "," << c.bg << " on " << c.current;
-        EXPECT_EQ(t.s.currentBackground, c.background);
+        EXPECT_EQ(t.s.screen.currentBackground, c.background);
     }
 }
 
@@ -89,14 +89,14 @@ TEST_F(OutputTest, OutOfRangeColoursSendNothingAndChangeNothing) {
     SetColour(t.s, -5, 12);
     EXPECT_EQ(t.line.sent, "");
     EXPECT_EQ(Attr(t), before);
-    EXPECT_EQ(t.s.currentForeground, 10);
-    EXPECT_EQ(t.s.currentBackground, 0);
+    EXPECT_EQ(t.s.screen.currentForeground, 10);
+    EXPECT_EQ(t.s.screen.currentBackground, 0);
     // On a coloured background an unknown foreground still repairs the background, and only that.
     SetColour(t.s, -1, 2);
     t.line.sent.clear();
     SetColour(t.s, 17, -1);
     EXPECT_EQ(t.line.sent, E + "[42m");
-    EXPECT_EQ(t.s.currentForeground, 10);
+    EXPECT_EQ(t.s.screen.currentForeground, 10);
 }
 
 TEST_F(OutputTest, ClearScreenSendsBackgroundFirstAndKeepsTheStatusRows) {
@@ -110,7 +110,7 @@ TEST_F(OutputTest, ClearScreenSendsBackgroundFirstAndKeepsTheStatusRows) {
     EXPECT_EQ(t.console.cell(1, 1).attr & 0xF0, 0);  // cleared in the background just set
     EXPECT_EQ(t.console.cursorRow(), 1);
     EXPECT_EQ(t.console.cursorCol(), 1);
-    EXPECT_EQ(t.s.currentForeground, 7);  // a clear is no colour
+    EXPECT_EQ(t.s.screen.currentForeground, 7);  // a clear is no colour
 }
 
 TEST_F(OutputTest, ClearScreenOnAColouredBackgroundRepairsItFirst) {
@@ -122,7 +122,7 @@ TEST_F(OutputTest, ClearScreenOnAColouredBackgroundRepairsItFirst) {
 }
 
 TEST_F(OutputTest, MonochromeCallerSeesGreyWhiteAndBlackOnly) {
-    t.s.displayMode = 2;
+    t.s.screen.displayMode = 2;
     struct Case {
         int fg, bg;
         std::string sent;
@@ -150,12 +150,12 @@ TEST_F(OutputTest, MonochromeCallerSeesGreyWhiteAndBlackOnly) {
         t.line.sent.clear();
         SetColour(t.s, c.fg, c.bg);
         EXPECT_EQ(t.line.sent, c.sent) << c.fg << "," << c.bg;
-        EXPECT_EQ(t.s.currentForeground, c.current);
+        EXPECT_EQ(t.s.screen.currentForeground, c.current);
     }
 }
 
 TEST_F(OutputTest, MonochromeLocalDisplayShowsReverseVideoForColouredBackgrounds) {
-    t.s.localMonitor = 2;
+    t.s.screen.localMonitor = 2;
     struct Case {
         int fg, bg;
         uint8_t attr;
@@ -172,12 +172,12 @@ TEST_F(OutputTest, MonochromeLocalDisplayShowsReverseVideoForColouredBackgrounds
         t.line.sent.clear();
         SetColour(t.s, c.fg, c.bg);
         EXPECT_EQ(Attr(t), c.attr) << c.fg << "," << c.bg;
-        EXPECT_EQ(t.s.currentForeground, c.currentFg);
-        EXPECT_EQ(t.s.currentBackground, c.currentBg);
+        EXPECT_EQ(t.s.screen.currentForeground, c.currentFg);
+        EXPECT_EQ(t.s.screen.currentBackground, c.currentBg);
         EXPECT_EQ(t.line.sent, c.sent);
     }
     // The repaired background counts too: cyan on red shows reversed.
-    t.s.currentBackground = 4;
+    t.s.screen.currentBackground = 4;
     SetColour(t.s, 3, -1);
     EXPECT_EQ(Attr(t), 0x70);
     // A background alone becomes black or grey.
@@ -198,7 +198,7 @@ TEST_F(OutputTest, MonochromeLocalDisplayShowsReverseVideoForColouredBackgrounds
 }
 
 TEST_F(OutputTest, LocalSessionSendsNothing) {
-    t.s.localMode = true;
+    t.s.door.localMode = true;
     SetColour(t.s, 12, 1);
     PrintAt(t.s, "Hello", 2, 3, 14, -1, 1);
     ClearToLineEnd(t.s, 4, 1, 5);
@@ -255,36 +255,36 @@ TEST_F(OutputTest, BellIsSilentInRemoteSessionsAndRingsInLocalOnes) {
     EXPECT_EQ(t.line.sent, E + "[1;33ma\x07");
     t.console.takeBells();
 
-    t.s.localMode = true;
+    t.s.door.localMode = true;
     PrintHere(t.s, "\x07", -1, -1);
     EXPECT_EQ(t.console.takeBells(), 1);
 }
 
 TEST_F(OutputTest, PollingAfterOutputOverwritesTheLastInput) {
-    t.s.pollAfterOutput = true;
-    t.s.lastInput = "2";
+    t.s.screen.pollAfterOutput = true;
+    t.s.screen.lastInput = "2";
     PrintAt(t.s, "menu", 1, 1, -1, -1, 0);
-    EXPECT_EQ(t.s.lastInput, "");  // nothing typed: an earlier key is gone
+    EXPECT_EQ(t.s.screen.lastInput, "");  // nothing typed: an earlier key is gone
     t.line.receive("Qz");
     PrintHere(t.s, "x", -1, -1);
-    EXPECT_EQ(t.s.lastInput, "Q");  // one byte per output
+    EXPECT_EQ(t.s.screen.lastInput, "Q");  // one byte per output
     PrintHere(t.s, "y", -1, -1);
-    EXPECT_EQ(t.s.lastInput, "z");
-    t.s.pollAfterOutput = false;
+    EXPECT_EQ(t.s.screen.lastInput, "z");
+    t.s.screen.pollAfterOutput = false;
     t.line.receive("k");
     PrintHere(t.s, "z", -1, -1);
-    EXPECT_EQ(t.s.lastInput, "z");  // not polled: left alone
+    EXPECT_EQ(t.s.screen.lastInput, "z");  // not polled: left alone
 }
 
 TEST_F(OutputTest, LocalSessionPollsTheLocalKeyboardOnly) {
-    t.s.localMode = true;
-    t.s.pollAfterOutput = true;
+    t.s.door.localMode = true;
+    t.s.screen.pollAfterOutput = true;
     t.line.receive("r");
     t.keyboard.type("L");
     PrintHere(t.s, "x", -1, -1);
-    EXPECT_EQ(t.s.lastInput, "L");
+    EXPECT_EQ(t.s.screen.lastInput, "L");
     PrintHere(t.s, "x", -1, -1);
-    EXPECT_EQ(t.s.lastInput, "");
+    EXPECT_EQ(t.s.screen.lastInput, "");
 }
 
 // --- ClearToLineEnd ----------------------------------------------------------------------------
@@ -332,13 +332,13 @@ TEST_F(OutputTest, ClearingTheWholeLastRowDoesNotScroll) {
 
 TEST_F(OutputTest, ReadScreenCellSplitsTheAttribute) {
     t.console.setCell(4, 6, {'Q', 0x9E});  // yellow on blue with the blink bit
-    ScreenCell c = ReadScreenCell(t.s, 4, 6);
+    ScreenCell c = ReadScreenCell(t.s.platform.console, 4, 6);
     EXPECT_EQ(c.ch, 'Q');
     EXPECT_EQ(c.attr, 0x9E);
     EXPECT_EQ(c.fg, 14);
     EXPECT_EQ(c.bg, 9);
     t.console.setCell(4, 7, {0xDB, 0x70});
-    c = ReadScreenCell(t.s, 4, 7);
+    c = ReadScreenCell(t.s.platform.console, 4, 7);
     EXPECT_EQ(c.ch, 0xDB);
     EXPECT_EQ(c.fg, 0);
     EXPECT_EQ(c.bg, 7);
@@ -367,8 +367,8 @@ TEST_F(CarrierTest, LostCarrierEndsTheSessionWithMessage21OnTheConsoleOnly) {
     PrintHere(t.s, "before", -1, -1);
     t.line.dropCarrier();
     runUntilSessionEnds([&] { PrintAt(t.s, "after", 2, 2, 14, -1, 0); });
-    EXPECT_TRUE(t.s.localMode);
-    EXPECT_EQ(t.s.exitReason, kExitCarrierDropped);
+    EXPECT_TRUE(t.s.door.localMode);
+    EXPECT_EQ(t.s.ending.exitReason, kExitCarrierDropped);
     EXPECT_EQ(t.console.windowTop(), 1);
     EXPECT_EQ(t.console.windowBottom(), 25);
     EXPECT_EQ(t.row(12).substr(4, 15), "Caller hung up ");
@@ -378,12 +378,12 @@ TEST_F(CarrierTest, LostCarrierEndsTheSessionWithMessage21OnTheConsoleOnly) {
 
 TEST_F(CarrierTest, CarrierIsNotWatchedBeforeThePortIsOpenOrInLocalSessions) {
     t.line.dropCarrier();
-    t.s.portOpen = false;
+    t.s.door.portOpen = false;
     CheckCarrier(t.s);
-    t.s.portOpen = true;
-    t.s.localMode = true;
+    t.s.door.portOpen = true;
+    t.s.door.localMode = true;
     CheckCarrier(t.s);
-    EXPECT_EQ(t.s.exitReason, 0);
+    EXPECT_EQ(t.s.ending.exitReason, 0);
     EXPECT_EQ(t.row(1), std::string(80, ' '));
 }
 
@@ -392,12 +392,12 @@ TEST(Carrier, HangupSignalOrTheSysopsTerminalGoingAwayEndsEvenALocalSession) {
         SCOPED_TRACE(bySignal ? "hang-up signal" : "the sysop's terminal hung up");
         TestSession local;
         InstallCarrierMessage(local);
-        local.s.localMode = true;
+        local.s.door.localMode = true;
         if (bySignal) RequestHangupForTest(true);
         else local.keyboard.hangUp();
         EXPECT_EQ(local.runToExit([&] { CheckCarrier(local.s); }), 0);
         RequestHangupForTest(false);
-        EXPECT_EQ(local.s.exitReason, kExitCarrierDropped);
+        EXPECT_EQ(local.s.ending.exitReason, kExitCarrierDropped);
         EXPECT_EQ(local.row(12).substr(4, 14), "Caller hung up");
     }
 }

@@ -37,8 +37,8 @@ std::string ClockText(double secondsOfDay, bool withSeconds) {
 }
 
 void EndSession(SessionState& s) {
-    s.sessionEnding = true;
-    int reason = s.exitReason;
+    s.ending.sessionEnding = true;
+    int reason = s.ending.exitReason;
     bool saves = !(reason == kExitAlreadyPlayed || reason == kExitQuitBeforePlaying || reason == kExitNoAnsi ||
                    reason == kExitRefusedTimeAdjustment || reason == kExitPlayingElsewhere);
     if (saves) {
@@ -49,27 +49,27 @@ void EndSession(SessionState& s) {
         PrintHere(s, " & ", kYellow, kKeepColour);
         PrintHere(s, "Bulletins", kWhite, kKeepColour);
         PrintHere(s, ".....", kLightRed, kKeepColour);
-        if (s.saveRecords) s.saveRecords(s);
+        if (s.hooks.saveRecords) s.hooks.saveRecords(s);
     } else {
         ClearScreen(s);
     }
     PrintAt(s, "Closing the ", kClosingAt, kYellow, kBlack, 0);
-    PrintHere(s, s.config.bbsSoftware, kLightRed, kKeepColour);
+    PrintHere(s, s.door.config.bbsSoftware, kLightRed, kKeepColour);
     PrintHere(s, " Door and Returning to ", kYellow, kKeepColour);
-    PrintHere(s, s.config.bbsName, kWhite, kKeepColour);
+    PrintHere(s, s.door.config.bbsName, kWhite, kKeepColour);
     PrintHere(s, "...", kYellow, kKeepColour);
     PrintAt(s, "Please Wait...", kPleaseWaitAt, kLightGrey, kKeepColour, 0);
-    WriteActivityLog(s, s.exitReason);
+    WriteActivityLog(s, s.ending.exitReason);
     ExitProgram(s);
 }
 
 void WriteActivityLog(SessionState& s, int reason) {
-    if (UpperCase(s.config.keepLog) != "LOG") return;
-    std::string entry = std::string(58, '=') + "\r\n" + s.logInText + "\r\n" + "OUT: " +
-                        ClockText(s.clock.timeOfDay(), false) + " " + ExitReasonText(reason) + "\r\n";
-    ShareMode share = NodeShare(s.multiNode, ShareMode::DenyWrite);
+    if (UpperCase(s.door.config.keepLog) != "LOG") return;
+    std::string entry = std::string(58, '=') + "\r\n" + s.door.logInText + "\r\n" + "OUT: " +
+                        ClockText(s.platform.clock.timeOfDay(), false) + " " + ExitReasonText(reason) + "\r\n";
+    ShareMode share = NodeShare(s.door.multiNode, ShareMode::DenyWrite);
     WithShareRetry(s, [&] {
-        auto log = s.files.open(s.GameFile(".LOG"), OpenMode::Append, share);
+        auto log = s.platform.files.open(s.GameFile(".LOG"), OpenMode::Append, share);
         log->append(entry.data(), entry.size());
     });
 }
@@ -79,14 +79,14 @@ namespace {
 // A sysop watching the console gets time to read why the door stops before the terminal is
 // given back: up to ten seconds, or until a key. A BBS that ends the door meanwhile (SIGHUP,
 // SIGTERM) waits for nobody.
-void HoldFailureOnScreen(SessionState& s) {
+void HoldFailureOnScreen(PlatformPart& platform) {
     constexpr double kHoldSeconds = 10;
     double waited = 0;
-    while (waited < kHoldSeconds && s.keyboard.pollFd() >= 0 && !HangupRequested()) {
-        if (!s.keyboard.readKey().empty()) return;
-        const double before = s.clock.timeOfDay();
-        s.clock.waitForInput(kHoldSeconds - waited, {s.keyboard.pollFd()});
-        const double step = SecondsSince(before, s.clock.timeOfDay());
+    while (waited < kHoldSeconds && platform.keyboard.pollFd() >= 0 && !HangupRequested()) {
+        if (!platform.keyboard.readKey().empty()) return;
+        const double before = platform.clock.timeOfDay();
+        platform.clock.waitForInput(kHoldSeconds - waited, {platform.keyboard.pollFd()});
+        const double step = SecondsSince(before, platform.clock.timeOfDay());
         waited += step > 0 ? step : 0.05;
     }
 }
@@ -94,8 +94,8 @@ void HoldFailureOnScreen(SessionState& s) {
 }  // namespace
 
 void ExitProgram(SessionState& s) {
-    if (s.portOpen) {
-        s.portOpen = false;
+    if (s.door.portOpen) {
+        s.door.portOpen = false;
         try {
             ClosePort(s);
         } catch (...) {
@@ -103,11 +103,11 @@ void ExitProgram(SessionState& s) {
         }
     }
     try {
-        Present(s);
-        if (s.exitStatus != 0 && s.view) HoldFailureOnScreen(s);
+        Present(s.platform);
+        if (s.ending.exitStatus != 0 && s.platform.view) HoldFailureOnScreen(s.platform);
     } catch (...) {
     }
-    throw ProgramExit{s.exitStatus};
+    throw ProgramExit{s.ending.exitStatus};
 }
 
 }  // namespace quill

@@ -31,10 +31,10 @@ PlayerRecord StoredPlayer() {
 void WritePlayerFile(TestSession& t) {
     auto bytes = StoredPlayer().encode();
     t.dir.write("QUILL-DR.DAT", std::string(bytes.begin(), bytes.end()));
-    t.s.player = StoredPlayer();
-    t.s.player.monthlyScore = Currency::fromWhole(777);  // changed in play, not yet saved
-    t.s.player.handsLeft = 12;
-    t.s.playerRecordNumber = 1;
+    t.s.player.record = StoredPlayer();
+    t.s.player.record.monthlyScore = Currency::fromWhole(777);  // changed in play, not yet saved
+    t.s.player.record.handsLeft = 12;
+    t.s.player.recordNumber = 1;
 }
 
 PlayerRecord ReadStoredPlayer(TestSession& t) {
@@ -58,8 +58,8 @@ TEST(ActivityLog, WrittenOnlyWhenTheSettingSaysLog) {
                           Case{"", false}, Case{"LOGS", false}}) {
         SCOPED_TRACE(c.keepLog);
         TestSession t;
-        t.s.config.keepLog = c.keepLog;
-        t.s.logInText = "IN: JOHN SMITH 21:15 03-05-1994 Local Color";
+        t.s.door.config.keepLog = c.keepLog;
+        t.s.door.logInText = "IN: JOHN SMITH 21:15 03-05-1994 Local Color";
         t.clock.set(1994, 3, 5, 21 * 3600 + 47 * 60 + 59.9);
         WriteActivityLog(t.s, kExitNormal);
         if (c.written) {
@@ -76,16 +76,17 @@ TEST(SessionEnd, ReasonsWithoutSavingCloseAndLog) {
         int16_t reason;
         const char* text;
     };
-    for (const Case& c : {Case{kExitAlreadyPlayed, "Already Played Today"}, Case{kExitQuitBeforePlaying, "Quit Before Playing"},
-                          Case{kExitNoAnsi, "None ANSI - Aborted Game"},
-                          Case{kExitRefusedTimeAdjustment, "Selected No, To Time Adjustment"}}) {
+    for (const Case& c :
+         {Case{kExitAlreadyPlayed, "Already Played Today"}, Case{kExitQuitBeforePlaying, "Quit Before Playing"},
+          Case{kExitNoAnsi, "None ANSI - Aborted Game"},
+          Case{kExitRefusedTimeAdjustment, "Selected No, To Time Adjustment"}}) {
         SCOPED_TRACE(c.text);
         TestSession t;
         WritePlayerFile(t);
-        t.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
+        t.s.door.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
         t.clock.set(2026, 3, 5, 12 * 3600 + 5 * 60);
         PrintAt(t.s, "menu", 10, 1, 7, 0, 0);
-        t.s.exitReason = c.reason;
+        t.s.ending.exitReason = c.reason;
         EXPECT_EQ(t.runToExit([&] { EndSession(t.s); }), 0);
         EXPECT_EQ(t.row(1), std::string(80, ' '));  // no "Updating" line
         EXPECT_EQ(t.row(10), std::string(80, ' '));  // the screen was cleared
@@ -95,23 +96,23 @@ TEST(SessionEnd, ReasonsWithoutSavingCloseAndLog) {
         EXPECT_EQ(t.console.cell(3, 13).attr, 12);  // the BBS software in bright red
         EXPECT_EQ(t.console.cell(3, 43).attr, 15);  // the BBS's name in white
         EXPECT_EQ(t.console.cell(5, 1).attr, 7);
-        EXPECT_EQ(t.dir.read("QUILL-DR.LOG"), Entry(t.s.logInText, std::string("OUT: 12:05 ") + c.text));
+        EXPECT_EQ(t.dir.read("QUILL-DR.LOG"), Entry(t.s.door.logInText, std::string("OUT: 12:05 ") + c.text));
         EXPECT_EQ(ReadStoredPlayer(t).monthlyScore, Currency::fromWhole(500));  // nothing saved
     }
 }
 
 TEST(SessionEnd, TwoSessionsAppendSixLines) {
     TestSession first;
-    first.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
+    first.s.door.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
     first.clock.set(2026, 3, 5, 12 * 3600 + 60);
-    first.s.exitReason = kExitQuitBeforePlaying;
+    first.s.ending.exitReason = kExitQuitBeforePlaying;
     first.runToExit([&] { EndSession(first.s); });
 
     TestSession second;
-    second.s.gameDir = first.dir.path();
-    second.s.logInText = "IN: ANNA LEE 13:00 03-05-2026 38400 Mono";
+    second.s.door.gameDir = first.dir.path();
+    second.s.door.logInText = "IN: ANNA LEE 13:00 03-05-2026 38400 Mono";
     second.clock.set(2026, 3, 5, 13 * 3600 + 120);
-    second.s.exitReason = kExitAlreadyPlayed;
+    second.s.ending.exitReason = kExitAlreadyPlayed;
     second.runToExit([&] { EndSession(second.s); });
 
     EXPECT_EQ(first.dir.read("QUILL-DR.LOG"),
@@ -122,13 +123,13 @@ TEST(SessionEnd, TwoSessionsAppendSixLines) {
 TEST(SessionEnd, ReachesTheCallerAndClosesTheLine) {
     TestSession t;
     t.makeRemote();
-    t.s.exitReason = kExitQuitBeforePlaying;
+    t.s.ending.exitReason = kExitQuitBeforePlaying;
     EXPECT_EQ(t.runToExit([&] { EndSession(t.s); }), 0);
     EXPECT_NE(t.line.sent.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(t.line.sent.find("\x1b[3;1HClosing the "), std::string::npos);
     EXPECT_NE(t.line.sent.find("\x1b[5;1HPlease Wait..."), std::string::npos);
     EXPECT_TRUE(t.line.closed_);
-    EXPECT_FALSE(t.s.portOpen);
+    EXPECT_FALSE(t.s.door.portOpen);
 }
 
 TEST(SessionEnd, ExitProgramClosesOnlyAnOpenedLine) {
@@ -140,7 +141,7 @@ TEST(SessionEnd, ExitProgramClosesOnlyAnOpenedLine) {
     remote.makeRemote();
     EXPECT_EQ(remote.runToExit([&] { ExitProgram(remote.s); }), 0);
     EXPECT_TRUE(remote.line.closed_);
-    EXPECT_FALSE(remote.s.portOpen);
+    EXPECT_FALSE(remote.s.door.portOpen);
 }
 
 TEST(SessionEnd, ReasonsThatSaveUpdateTheRecord) {
@@ -156,10 +157,10 @@ TEST(SessionEnd, ReasonsThatSaveUpdateTheRecord) {
         SCOPED_TRACE(c.text);
         TestSession t;
         WritePlayerFile(t);
-        t.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
+        t.s.door.logInText = "IN: JOHN SMITH 12:00 03-05-2026 Local Color";
         t.clock.set(2026, 3, 5, 12 * 3600 + 30 * 60);
         PrintAt(t.s, "earlier text", 10, 1, 7, 0, 0);
-        t.s.exitReason = c.reason;
+        t.s.ending.exitReason = c.reason;
         EXPECT_EQ(t.runToExit([&] { EndSession(t.s); }), 0);
         EXPECT_EQ(t.row(1).substr(0, 33), "Updating Records & Bulletins.....");
         EXPECT_EQ(t.console.cell(1, 1).attr, 14);
@@ -169,7 +170,7 @@ TEST(SessionEnd, ReasonsThatSaveUpdateTheRecord) {
         PlayerRecord saved = ReadStoredPlayer(t);
         EXPECT_EQ(saved.monthlyScore, Currency::fromWhole(777));
         EXPECT_EQ(saved.handsLeft, 12);
-        EXPECT_EQ(t.dir.read("QUILL-DR.LOG"), Entry(t.s.logInText, std::string("OUT: 12:30 ") + c.text));
+        EXPECT_EQ(t.dir.read("QUILL-DR.LOG"), Entry(t.s.door.logInText, std::string("OUT: 12:30 ") + c.text));
     }
 }
 
@@ -179,10 +180,10 @@ TEST(SessionEnd, HangupEndsLikeADroppedCarrier) {
     t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     t.makeRemote();
     WritePlayerFile(t);
-    t.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 38400 Color";
+    t.s.door.logInText = "IN: JOHN SMITH 12:00 03-05-2026 38400 Color";
     RequestHangupForTest(true);
     EXPECT_EQ(t.runToExit([&] { PrintAt(t.s, "hand", 5, 5, 7, 0, 0); }), 0);
-    EXPECT_EQ(t.s.exitReason, kExitCarrierDropped);
+    EXPECT_EQ(t.s.ending.exitReason, kExitCarrierDropped);
     EXPECT_EQ(ReadStoredPlayer(t).monthlyScore, Currency::fromWhole(777));
     std::string log = t.dir.read("QUILL-DR.LOG");
     EXPECT_NE(log.find("OUT: 12:00 Carrier Dropped\r\n"), std::string::npos) << log;
@@ -199,15 +200,15 @@ TEST(SessionEnd, CallerLeavingDuringTheEndKeepsItsReasonAndSavesNothing) {
         t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         t.makeRemote();
         WritePlayerFile(t);
-        t.s.logInText = "IN: JOHN SMITH 12:00 03-05-2026 38400 Color";
-        t.s.exitReason = kExitQuitBeforePlaying;
+        t.s.door.logInText = "IN: JOHN SMITH 12:00 03-05-2026 38400 Color";
+        t.s.ending.exitReason = kExitQuitBeforePlaying;
         if (bySignal) RequestHangupForTest(true);
         else t.line.dropCarrier();
         EXPECT_EQ(t.runToExit([&] { EndSession(t.s); }), 0);
-        EXPECT_EQ(t.s.exitReason, kExitQuitBeforePlaying);
+        EXPECT_EQ(t.s.ending.exitReason, kExitQuitBeforePlaying);
         EXPECT_EQ(ReadStoredPlayer(t).monthlyScore, Currency::fromWhole(500));
         std::string log = t.dir.read("QUILL-DR.LOG");
-        EXPECT_EQ(log, Entry(t.s.logInText, "OUT: 12:00 Quit Before Playing")) << log;
+        EXPECT_EQ(log, Entry(t.s.door.logInText, "OUT: 12:00 Quit Before Playing")) << log;
     }
 }
 
@@ -222,10 +223,10 @@ TEST(ActivityLog, MultiNodeWaitsForTheOtherNode) {
         TestSession t;
         ReleasingClock clock;
         SessionState s(t.console, t.keyboard, t.line, clock, t.files, t.random);
-        s.gameDir = t.dir.path();
-        s.multiNode = true;
-        s.config.keepLog = "LOG";
-        s.logInText = "IN: X";
+        s.door.gameDir = t.dir.path();
+        s.door.multiNode = true;
+        s.door.config.keepLog = "LOG";
+        s.door.logInText = "IN: X";
         t.dir.write("QUILL-DR.LOG", "");
         PosixFileSystem otherNode;
         auto held = otherNode.open(t.dir.file("QUILL-DR.LOG"), OpenMode::Append, ShareMode::DenyWrite);
@@ -240,7 +241,7 @@ TEST(ActivityLog, MultiNodeWaitsForTheOtherNode) {
         EXPECT_EQ(clock.waits, c.expectedWaits);
         EXPECT_EQ(error, c.written ? 0 : kErrPermissionDenied);
         EXPECT_EQ(t.dir.read("QUILL-DR.LOG").empty(), !c.written);
-        EXPECT_EQ(s.shareRetryCount, 0);
+        EXPECT_EQ(s.ending.shareRetryCount, 0);
     }
 }
 

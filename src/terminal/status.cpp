@@ -41,14 +41,16 @@ constexpr ScreenPos kBbsKeyAt{25, 71};
 constexpr ScreenPos kTimeWarningAt{23, 43};  // on the table's bottom line, 29 columns wide
 constexpr ScreenPos kForcedBackAt{12, 24};
 
-void WriteStatus(SessionState& s, int row, int col, std::string_view text) {
+void WriteStatus(Console& console, int row, int col, std::string_view text) {
     for (unsigned char ch : text) {
         if (col > Console::kCols) break;
-        s.console.setCell(row, col++, Console::Cell{ch, kStatusAttr});
+        console.setCell(row, col++, Console::Cell{ch, kStatusAttr});
     }
 }
 
-void WriteStatus(SessionState& s, ScreenPos at, std::string_view text) { WriteStatus(s, at.row, at.col, text); }
+void WriteStatus(Console& console, ScreenPos at, std::string_view text) {
+    WriteStatus(s.platform.console, at.row, at.col, text);
+}
 
 int32_t FloorDiv(int32_t a, int32_t b) {
     int32_t q = a / b;
@@ -62,116 +64,117 @@ std::string SignedText(int value) { return (value < 0 ? "" : " ") + std::to_stri
 }  // namespace
 
 void DrawStatusLines(SessionState& s) {
-    Console& con = s.console;
+    Console& con = s.platform.console;
     con.setAttribute(7);
     con.clearScreen();
-    for (int row = kFirstStatusRow; row <= kSecondStatusRow; ++row) WriteStatus(s, row, 1, std::string(Console::kCols, ' '));
+    for (int row = kFirstStatusRow; row <= kSecondStatusRow; ++row)
+        WriteStatus(s.platform.console, row, 1, std::string(Console::kCols, ' '));
 
-    s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
+    s.time.minutesLeft = static_cast<int16_t>(FloorDiv(s.time.secondsLeft, 60));
 
-    std::string baud = "Baud: " + s.baudText;
-    if (s.useFossil != 0) baud += " F";
-    if (!s.nodeText.empty()) baud += " / Node " + s.nodeText;
-    WriteStatus(s, kBaudAt, baud);
-    std::string title = s.gameName + " " + s.version;
+    std::string baud = "Baud: " + s.door.baudText;
+    if (s.door.useFossil != 0) baud += " F";
+    if (!s.door.nodeText.empty()) baud += " / Node " + s.door.nodeText;
+    WriteStatus(s.platform.console, kBaudAt, baud);
+    std::string title = s.door.gameName + " " + s.door.version;
     int titleCol = (79 - static_cast<int>(title.size())) / 2;
     if (titleCol < 1) titleCol = 1;
     // As a tab stop: a column the text before has already passed moves the title down a row.
     int titleRow = kBaudAt.col + static_cast<int>(baud.size()) > titleCol ? kSecondStatusRow : kFirstStatusRow;
-    WriteStatus(s, titleRow, titleCol, title);
-    WriteStatus(s, kTimeLabelAt, "Time:");
+    WriteStatus(s.platform.console, titleRow, titleCol, title);
+    WriteStatus(s.platform.console, kTimeLabelAt, "Time:");
 
-    std::string name = s.callerName.substr(0, kNameColumns);
+    std::string name = s.door.callerName.substr(0, kNameColumns);
     name += ' ';
     if (name.size() < kNameColumns) name.append(kNameColumns - name.size(), '*');
-    WriteStatus(s, kUserAt, "User: [" + name + "]");
-    WriteStatus(s, kTimeUpKeyAt, "[F1]=TimeUp");
-    WriteStatus(s, kTimeDownKeyAt, "[F2]=TimeDn");
-    WriteStatus(s, kChatKeyAt, "[F7]=Chat");
-    WriteStatus(s, kBbsKeyAt, "[F10]=BBS");
+    WriteStatus(s.platform.console, kUserAt, "User: [" + name + "]");
+    WriteStatus(s.platform.console, kTimeUpKeyAt, "[F1]=TimeUp");
+    WriteStatus(s.platform.console, kTimeDownKeyAt, "[F2]=TimeDn");
+    WriteStatus(s.platform.console, kChatKeyAt, "[F7]=Chat");
+    WriteStatus(s.platform.console, kBbsKeyAt, "[F10]=BBS");
 
     con.setWindow(kHomeAt.row, kLastCallerRow);
     con.gotoRC(kHomeAt.row, kHomeAt.col);
     con.showCursor(true);
 }
 
-int32_t SessionSeconds(const SessionState& s, int32_t now) {
+int32_t SessionSeconds(const TimePart& time, int32_t now) {
     // A single node's session runs on past midnight. With several nodes the end was cut to fall
     // before midnight, so once past it that end lies behind the clock too and the time is up,
     // also for a session that had no look at the clock between the cut and midnight.
-    return now < s.startTime ? now + kDaySeconds : now;
+    return now < time.startTime ? now + kDaySeconds : now;
 }
 
 void UpdateTimeLeft(SessionState& s, bool force, bool noWarning) {
-    const int32_t now = SessionSeconds(s, NowSeconds(s));
-    s.secondsLeft = s.endTime - now;
-    s.minutesLeft = static_cast<int16_t>(FloorDiv(s.secondsLeft, 60));
-    if (!force && s.minutesLeft == s.lastShownMinutes) return;
-    s.lastShownMinutes = s.minutesLeft;
+    const int32_t now = SessionSeconds(s.time, NowSeconds(s));
+    s.time.secondsLeft = s.time.endTime - now;
+    s.time.minutesLeft = static_cast<int16_t>(FloorDiv(s.time.secondsLeft, 60));
+    if (!force && s.time.minutesLeft == s.time.lastShownMinutes) return;
+    s.time.lastShownMinutes = s.time.minutesLeft;
 
-    if (s.secondsLeft <= 0) {
-        s.exitReason = kExitTimeLimit;
-        if (s.doorPhase == 2) {
+    if (s.time.secondsLeft <= 0) {
+        s.ending.exitReason = kExitTimeLimit;
+        if (s.door.doorPhase == 2) {
             ShowMessage(s, kMsgTimeUp, true);
-            s.exitReason = kExitTimeLimit;
+            s.ending.exitReason = kExitTimeLimit;
             EndSession(s);
         }
     }
 
-    std::string minutes = SignedText(s.minutesLeft);
+    std::string minutes = SignedText(s.time.minutesLeft);
     if (minutes.size() < 5) minutes.append(5 - minutes.size(), ' ');
-    WriteStatus(s, kMinutesLeftAt, minutes);
+    WriteStatus(s.platform.console, kMinutesLeftAt, minutes);
 
-    if (s.atTable) {
-        if (s.doorPhase == 2 && s.tableClock[0] != 0) {
-            int savedRow = s.console.cursorRow(), savedCol = s.console.cursorCol();
-            int16_t savedFg = s.currentForeground, savedBg = s.currentBackground;
-            const auto& c = s.tableClock;
-            auto used = static_cast<long>(std::nearbyint((now - s.startTime) / 60.0));
+    if (s.table.atTable) {
+        if (s.door.doorPhase == 2 && s.time.tableClock[0] != 0) {
+            int savedRow = s.platform.console.cursorRow(), savedCol = s.platform.console.cursorCol();
+            int16_t savedFg = s.screen.currentForeground, savedBg = s.screen.currentBackground;
+            const auto& c = s.time.tableClock;
+            auto used = static_cast<long>(std::nearbyint((now - s.time.startTime) / 60.0));
             PrintAt(s, std::to_string(used) + " ", c[0], c[1], c[4], c[5], 0);
-            std::string left = std::to_string(s.minutesLeft);
-            if (s.minutesLeft < 10) left += ' ';
+            std::string left = std::to_string(s.time.minutesLeft);
+            if (s.time.minutesLeft < 10) left += ' ';
             PrintAt(s, left, c[2], c[3], c[4], c[5], 0);
             PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
         }
-        if (s.minutesLeft < 4 && !noWarning) s.warningPending = true;
+        if (s.time.minutesLeft < 4 && !noWarning) s.time.warningPending = true;
     }
     // Away from the table the caller's screen was not touched and the local cursor did not move;
     // either way the sysop sees it again where it was.
-    s.console.showCursor(true);
+    s.platform.console.showCursor(true);
 }
 
 void AddMinute(SessionState& s) {
     int32_t now = NowSeconds(s);
-    int32_t limit = s.multiNode ? kDaySeconds - now - 5 : std::min(kDaySeconds - now, 5940);
+    int32_t limit = s.door.multiNode ? kDaySeconds - now - 5 : std::min(kDaySeconds - now, 5940);
     // With several nodes the clock is not carried past midnight, so the end must stay before
     // 23:59:55 even with the added minute.
-    bool room = s.multiNode ? s.secondsLeft + 60 <= limit : s.secondsLeft < limit;
-    if (room && s.secondsLeft < 5880) {
-        ++s.minutesLeft;
-        s.secondsLeft += 60;
-        s.endTime += 60;
-        s.lastActivity = now;
+    bool room = s.door.multiNode ? s.time.secondsLeft + 60 <= limit : s.time.secondsLeft < limit;
+    if (room && s.time.secondsLeft < 5880) {
+        ++s.time.minutesLeft;
+        s.time.secondsLeft += 60;
+        s.time.endTime += 60;
+        s.screen.lastActivity = now;
     }
     UpdateTimeLeft(s, true, true);
 }
 
 void RemoveMinute(SessionState& s) {
-    if (s.secondsLeft > 60) {
-        --s.minutesLeft;
-        s.secondsLeft -= 60;
-        s.endTime -= 60;
-        s.lastActivity = NowSeconds(s);
+    if (s.time.secondsLeft > 60) {
+        --s.time.minutesLeft;
+        s.time.secondsLeft -= 60;
+        s.time.endTime -= 60;
+        s.screen.lastActivity = NowSeconds(s);
     }
     UpdateTimeLeft(s, true, false);
 }
 
 void ShowTimeWarning(SessionState& s) {
-    s.warningPending = false;
-    if (!s.atTable) return;
+    s.time.warningPending = false;
+    if (!s.table.atTable) return;
     PrintAt(s, "Warning ! ", kTimeWarningAt, kLightRed, kBlack, 0);
     PrintHere(s, "\a", kKeepColour, kKeepColour);
-    PrintHere(s, std::to_string(s.minutesLeft), kWhite, kKeepColour);
+    PrintHere(s, std::to_string(s.time.minutesLeft), kWhite, kKeepColour);
     PrintHere(s, "\a", kKeepColour, kKeepColour);
     PrintHere(s, " Minutes Remaining", kCyan, kKeepColour);
     PrintHere(s, "\a", kKeepColour, kKeepColour);
@@ -180,9 +183,9 @@ void ShowTimeWarning(SessionState& s) {
 }
 
 void ToggleKeyboardIndicator(SessionState& s) {
-    s.keyboardIndicator = !s.keyboardIndicator;
-    WriteStatus(s, kKeyboardIndicatorAt, s.keyboardIndicator ? "KeyBrd" : "      ");
-    s.console.showCursor(true);
+    s.time.keyboardIndicator = !s.time.keyboardIndicator;
+    WriteStatus(s.platform.console, kKeyboardIndicatorAt, s.time.keyboardIndicator ? "KeyBrd" : "      ");
+    s.platform.console.showCursor(true);
 }
 
 void ForceBackToBBS(SessionState& s) {
@@ -190,8 +193,8 @@ void ForceBackToBBS(SessionState& s) {
     PrintHere(s, "Sysop Forcing You Back To BBS", kWhite, kKeepColour);
     PrintHere(s, " *", kYellow, kKeepColour);
     // No file is held open between accesses, so there is nothing to close here.
-    s.console.setAttribute(7);
-    Present(s);
+    s.platform.console.setAttribute(7);
+    Present(s.platform);
     WriteActivityLog(s, kExitForcedOff);
     ExitProgram(s);
 }

@@ -8,7 +8,7 @@ void DrawStatusLines(SessionState& s);
 
 // `now` (whole seconds of the time of day) on the session's own count: past midnight it goes on
 // from 86,400, so that the time left keeps running down for a session started the day before.
-int32_t SessionSeconds(const SessionState& s, int32_t now);
+int32_t SessionSeconds(const TimePart& time, int32_t now);
 
 void UpdateTimeLeft(SessionState& s, bool force, bool noWarning);
 void AddMinute(SessionState& s);

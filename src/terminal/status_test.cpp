@@ -25,9 +25,9 @@ protected:
     void SetUp() override { t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB"); }
     // The time limit is set now, with this many seconds.
     void startWith(int32_t secondsLeft) {
-        s.startTime = NowSeconds(s);
-        s.secondsLeft = secondsLeft;
-        s.endTime = s.startTime + secondsLeft;
+        s.time.startTime = NowSeconds(s);
+        s.time.secondsLeft = secondsLeft;
+        s.time.endTime = s.time.startTime + secondsLeft;
     }
     std::string minutesShown() const { return t.row(24).substr(76, 4); }
     TestSession t;
@@ -38,13 +38,13 @@ protected:
 
 TEST_F(StatusTest, StatusLinesLayout) {
     t.makeRemote();
-    s.baudText = "38400";
-    s.useFossil = 0x1954;
-    s.nodeText = "3";
-    s.callerName = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 characters
-    s.secondsLeft = 1800;
-    s.console.setAttribute(0x1E);
-    s.console.write("old text");
+    s.door.baudText = "38400";
+    s.door.useFossil = 0x1954;
+    s.door.nodeText = "3";
+    s.door.callerName = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 characters
+    s.time.secondsLeft = 1800;
+    s.platform.console.setAttribute(0x1E);
+    s.platform.console.write("old text");
     DrawStatusLines(s);
 
     EXPECT_EQ(t.row(24), " Baud: 38400 F / Node 3       Quillon Draw 1.1                         Time:    ");
@@ -53,7 +53,7 @@ TEST_F(StatusTest, StatusLinesLayout) {
         for (int c = 1; c <= 80; ++c) ASSERT_EQ(t.console.cell(r, c).attr, kGrey) << r << "," << c;
     EXPECT_EQ(t.row(1), std::string(80, ' '));
     EXPECT_EQ(t.console.cell(1, 1).attr, 7);
-    EXPECT_EQ(s.minutesLeft, 30);
+    EXPECT_EQ(s.time.minutesLeft, 30);
     EXPECT_EQ(t.console.windowTop(), 1);
     EXPECT_EQ(t.console.windowBottom(), 23);
     EXPECT_EQ(t.console.cursorRow(), 1);
@@ -75,9 +75,9 @@ TEST_F(StatusTest, CallerNameIsPaddedWithAsterisks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s.callerName = c.name;
-        s.baudText = "Local";
-        s.nodeText.clear();
+        s.door.callerName = c.name;
+        s.door.baudText = "Local";
+        s.door.nodeText.clear();
         DrawStatusLines(s);
         EXPECT_EQ(t.row(25).substr(1, std::string(c.shown).size()), c.shown);
         EXPECT_EQ(t.row(24).substr(0, 14), " Baud: Local  ");
@@ -85,10 +85,10 @@ TEST_F(StatusTest, CallerNameIsPaddedWithAsterisks) {
 }
 
 TEST_F(StatusTest, TitleAfterALongSpeedTextMovesDownARow) {
-    s.gameName = "Quillon Draw";
-    s.version = "1.1";
-    s.baudText = "115200 (locked at 38400)";
-    s.nodeText = "12";
+    s.door.gameName = "Quillon Draw";
+    s.door.version = "1.1";
+    s.door.baudText = "115200 (locked at 38400)";
+    s.door.nodeText = "12";
     DrawStatusLines(s);
     // "Baud: ..." runs past column 31, so the title stands at column 31 of the row below, where
     // the row's own entries are then written over it.
@@ -99,11 +99,11 @@ TEST_F(StatusTest, TitleAfterALongSpeedTextMovesDownARow) {
 // --- the time left ------------------------------------------------------------------------------
 
 TEST_F(StatusTest, MinutesOnTheStatusLine) {
-    s.doorPhase = 2;
+    s.door.doorPhase = 2;
     startWith(99 * 60 - 5);  // what a limit of 120 minutes becomes
     UpdateTimeLeft(s, false, false);
-    EXPECT_EQ(s.secondsLeft, 5935);
-    EXPECT_EQ(s.minutesLeft, 98);
+    EXPECT_EQ(s.time.secondsLeft, 5935);
+    EXPECT_EQ(s.time.minutesLeft, 98);
     EXPECT_EQ(minutesShown(), " 98 ");
     for (int c = 77; c <= 80; ++c) EXPECT_EQ(t.console.cell(24, c).attr, kGrey);
 
@@ -123,13 +123,13 @@ TEST_F(StatusTest, MinutesOnTheStatusLine) {
 
 TEST_F(StatusTest, SingleNodeSessionRunsPastMidnight) {
     t.clock.set(2026, 3, 5, 23 * 3600 + 50 * 60);
-    s.doorPhase = 2;
+    s.door.doorPhase = 2;
     startWith(30 * 60 - 5);
-    EXPECT_EQ(s.endTime, 87595);
+    EXPECT_EQ(s.time.endTime, 87595);
     t.clock.set(2026, 3, 6, 5 * 60);
     UpdateTimeLeft(s, false, false);
-    EXPECT_EQ(s.secondsLeft, 895);
-    EXPECT_EQ(s.minutesLeft, 14);
+    EXPECT_EQ(s.time.secondsLeft, 895);
+    EXPECT_EQ(s.time.minutesLeft, 14);
     EXPECT_EQ(minutesShown(), " 14 ");
 }
 
@@ -154,28 +154,28 @@ TEST_F(StatusTest, MultiNodeTimeEndsAtTheMidnightCutAlsoWhenFirstCheckedAfterMid
         u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         u.makeRemote();
         SessionState& n = u.s;
-        n.multiNode = true;
-        n.config.keepLog = "LOG";
-        n.doorPhase = c.phaseAtCut;
+        n.door.multiNode = true;
+        n.door.config.keepLog = "LOG";
+        n.door.doorPhase = c.phaseAtCut;
         u.clock.set(2026, 3, 5, 23 * 3600 + 59 * 60 + 40);
-        n.startTime = 86380;
-        n.secondsLeft = 15;
-        n.endTime = 86395;
-        n.lastActivity = n.startTime;
+        n.time.startTime = 86380;
+        n.time.secondsLeft = 15;
+        n.time.endTime = 86395;
+        n.screen.lastActivity = n.time.startTime;
         UpdateTimeLeft(n, true, false);
-        EXPECT_EQ(n.exitReason, 0);
+        EXPECT_EQ(n.ending.exitReason, 0);
 
         const double midnight = u.clock.absolute() + 20;
         u.clock.advance(20 + c.checkedAfter);
-        n.lastActivity = NowSeconds(n);
+        n.screen.lastActivity = NowSeconds(n);
         if (c.phaseAtCut == 1) {
             UpdateTimeLeft(n, false, false);
-            EXPECT_EQ(n.exitReason, kExitTimeLimit);  // start-up only takes note of it
+            EXPECT_EQ(n.ending.exitReason, kExitTimeLimit);  // start-up only takes note of it
         }
-        n.doorPhase = 2;
+        n.door.doorPhase = 2;
         EXPECT_EQ(u.runToExit([&] { ReadKey(n, kFilterAny); }), 0);
-        EXPECT_EQ(n.exitReason, kExitTimeLimit);
-        EXPECT_LT(n.secondsLeft, 0);
+        EXPECT_EQ(n.ending.exitReason, kExitTimeLimit);
+        EXPECT_LT(n.time.secondsLeft, 0);
         EXPECT_NEAR(u.clock.absolute(), midnight + c.endsAt, 1.0);
         EXPECT_NE(u.line.sent.find("Time Limit Exceeded"), std::string::npos);
         EXPECT_NE(u.dir.read("QUILL-DR.LOG").find(" Time Limit Exceeded\r\n"), std::string::npos);
@@ -186,13 +186,13 @@ TEST_F(StatusTest, MultiNodeTimeEndsAtTheMidnightCutAlsoWhenFirstCheckedAfterMid
 
 TEST_F(StatusTest, TableClockShowsMinutesUsedAndLeft) {
     t.makeRemote();
-    s.doorPhase = 2;
-    s.atTable = true;
-    s.tableClock = {11, 15, 12, 15, 15, 0};
+    s.door.doorPhase = 2;
+    s.table.atTable = true;
+    s.time.tableClock = {11, 15, 12, 15, 15, 0};
     startWith(20 * 60);
     t.clock.advance(12 * 60 + 31);  // 12.5 minutes used, 7 left
     SetColour(s, 6, 1);
-    s.console.gotoRC(20, 5);
+    s.platform.console.gotoRC(20, 5);
     t.line.sent.clear();
     UpdateTimeLeft(s, false, false);
     EXPECT_EQ(t.row(11).substr(14, 3), "13 ");
@@ -200,26 +200,26 @@ TEST_F(StatusTest, TableClockShowsMinutesUsedAndLeft) {
     EXPECT_NE(t.line.sent.find(CursorSequence(11, 15) + "13 "), std::string::npos) << t.line.sent;
     EXPECT_NE(t.line.sent.find(CursorSequence(12, 15) + "7 "), std::string::npos);
     // Cursor and colours as they were, on both sides.
-    EXPECT_EQ(s.currentForeground, 6);
-    EXPECT_EQ(s.currentBackground, 1);
+    EXPECT_EQ(s.screen.currentForeground, 6);
+    EXPECT_EQ(s.screen.currentBackground, 1);
     EXPECT_EQ(t.console.cursorRow(), 20);
     EXPECT_EQ(t.console.cursorCol(), 5);
     std::string restore = std::string("\x1b[0;33m\x1b[44m") + CursorSequence(20, 5);
     EXPECT_EQ(t.line.sent.substr(t.line.sent.size() - restore.size()), restore);
-    EXPECT_FALSE(s.warningPending);  // 7 minutes left
+    EXPECT_FALSE(s.time.warningPending);  // 7 minutes left
 }
 
 TEST_F(StatusTest, AwayFromTheTableNothingReachesTheCallerAndTheCursorShows) {
     t.makeRemote();
-    s.doorPhase = 2;
-    s.tableClock = {11, 15, 12, 15, 15, 0};
+    s.door.doorPhase = 2;
+    s.time.tableClock = {11, 15, 12, 15, 15, 0};
     startWith(3 * 60);
     PrintAt(s, "Your choice: ", 21, 29, 3, 0, 0);  // a prompt: the cursor is hidden after it
     ASSERT_FALSE(t.console.cursorVisible());
     t.line.sent.clear();
     UpdateTimeLeft(s, true, false);
     EXPECT_EQ(t.line.sent, "");
-    EXPECT_FALSE(s.warningPending);
+    EXPECT_FALSE(s.time.warningPending);
     EXPECT_TRUE(t.console.cursorVisible());
     EXPECT_EQ(t.console.cursorRow(), 21);
     EXPECT_EQ(t.console.cursorCol(), 42);
@@ -227,11 +227,11 @@ TEST_F(StatusTest, AwayFromTheTableNothingReachesTheCallerAndTheCursorShows) {
 
 TEST_F(StatusTest, TimeUsedUpEndsTheSession) {
     t.makeRemote();
-    s.doorPhase = 2;
+    s.door.doorPhase = 2;
     startWith(90);
     t.line.receiveAt(t.clock.absolute() + 200, "x");
     EXPECT_EQ(t.runToExit([&] { ReadKey(s, kFilterAny); }), 0);
-    EXPECT_EQ(s.exitReason, kExitTimeLimit);
+    EXPECT_EQ(s.ending.exitReason, kExitTimeLimit);
     EXPECT_NEAR(t.clock.absolute(), 43200 + 90, 1.0);
     const size_t message = t.line.sent.find("Time Limit Exceeded");
     ASSERT_NE(message, std::string::npos);
@@ -240,10 +240,10 @@ TEST_F(StatusTest, TimeUsedUpEndsTheSession) {
 }
 
 TEST_F(StatusTest, TimeUsedUpDuringStartUpOnlyRecordsTheReason) {
-    s.doorPhase = 1;
+    s.door.doorPhase = 1;
     startWith(0);
     UpdateTimeLeft(s, true, false);
-    EXPECT_EQ(s.exitReason, kExitTimeLimit);
+    EXPECT_EQ(s.ending.exitReason, kExitTimeLimit);
 }
 
 // --- the sysop's time keys ----------------------------------------------------------------------
@@ -267,15 +267,15 @@ TEST_F(StatusTest, AddMinuteLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.clock.set(2026, 3, 5, c.timeOfDay);
-        s.multiNode = c.multiNode;
-        s.doorPhase = 2;
+        s.door.multiNode = c.multiNode;
+        s.door.doorPhase = 2;
         startWith(c.secondsLeft);
-        s.lastActivity = 0;
+        s.screen.lastActivity = 0;
         AddMinute(s);
-        EXPECT_EQ(s.secondsLeft, c.after);
-        EXPECT_EQ(s.endTime, s.startTime + c.after);
-        EXPECT_EQ(s.minutesLeft, c.after / 60);
-        EXPECT_EQ(s.lastActivity, c.after != c.secondsLeft ? NowSeconds(s) : 0);
+        EXPECT_EQ(s.time.secondsLeft, c.after);
+        EXPECT_EQ(s.time.endTime, s.time.startTime + c.after);
+        EXPECT_EQ(s.time.minutesLeft, c.after / 60);
+        EXPECT_EQ(s.screen.lastActivity, c.after != c.secondsLeft ? NowSeconds(s) : 0);
         std::string shown = " " + std::to_string(c.after / 60) + "   ";
         EXPECT_EQ(minutesShown(), shown.substr(0, 4));
     }
@@ -288,27 +288,27 @@ TEST_F(StatusTest, RemoveMinuteKeepsAtLeastASecond) {
     };
     for (const Case& c : std::vector<Case>{{50, 50}, {60, 60}, {61, 1}, {300, 240}}) {
         SCOPED_TRACE(c.secondsLeft);
-        s.doorPhase = 2;
+        s.door.doorPhase = 2;
         startWith(c.secondsLeft);
         RemoveMinute(s);
-        EXPECT_EQ(s.secondsLeft, c.after);
-        EXPECT_EQ(s.endTime, s.startTime + c.after);
+        EXPECT_EQ(s.time.secondsLeft, c.after);
+        EXPECT_EQ(s.time.endTime, s.time.startTime + c.after);
     }
 }
 
 TEST_F(StatusTest, WarningAfterEveryRemovedMinuteAtTheTable) {
-    s.doorPhase = 2;
-    s.atTable = true;
+    s.door.doorPhase = 2;
+    s.table.atTable = true;
     startWith(5 * 60);
     UpdateTimeLeft(s, false, false);
-    EXPECT_FALSE(s.warningPending);
+    EXPECT_FALSE(s.time.warningPending);
     RemoveMinute(s);  // 4 minutes
-    EXPECT_FALSE(s.warningPending);
+    EXPECT_FALSE(s.time.warningPending);
     RemoveMinute(s);  // 3 minutes
-    EXPECT_TRUE(s.warningPending);
-    s.warningPending = false;
+    EXPECT_TRUE(s.time.warningPending);
+    s.time.warningPending = false;
     AddMinute(s);  // F1 never warns
-    EXPECT_FALSE(s.warningPending);
+    EXPECT_FALSE(s.time.warningPending);
 }
 
 // --- the warning --------------------------------------------------------------------------------
@@ -321,12 +321,12 @@ size_t Count(const std::string& hay, const std::string& needle) {
 
 TEST_F(StatusTest, WarningOncePerMinuteBelowFourAtTheTable) {
     t.makeRemote();
-    s.doorPhase = 2;
-    s.atTable = true;
+    s.door.doorPhase = 2;
+    s.table.atTable = true;
     startWith(4 * 60 + 10);
     t.line.receiveAt(t.clock.absolute() + 100, "x");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "x");
+    EXPECT_EQ(s.screen.lastInput, "x");
     // At 3 minutes (after 11 s) and at 2 minutes (after 71 s).
     EXPECT_EQ(Count(t.line.sent, "Warning ! "), 2u);
     EXPECT_NE(t.line.sent.find(CursorSequence(23, 43) + "Warning ! \x1b[1;37m3\x1b[0;36m Minutes Remaining"),
@@ -338,34 +338,34 @@ TEST_F(StatusTest, WarningOncePerMinuteBelowFourAtTheTable) {
 
 TEST_F(StatusTest, AKeyCutsTheWarningShort) {
     t.makeRemote();
-    s.doorPhase = 2;
-    s.atTable = true;
+    s.door.doorPhase = 2;
+    s.table.atTable = true;
     startWith(3 * 60 + 59);  // warning at once
     double start = t.clock.absolute();
     t.line.receiveAt(start + 1, "a");  // ends the warning's pause and is used up by it
     t.line.receiveAt(start + 2, "b");
     ReadKey(s, kFilterAny);
-    EXPECT_EQ(s.lastInput, "b");
+    EXPECT_EQ(s.screen.lastInput, "b");
     EXPECT_EQ(Count(t.line.sent, "Warning ! "), 1u);
     EXPECT_DOUBLE_EQ(t.clock.absolute(), start + 2);
 }
 
 TEST_F(StatusTest, NoWarningAwayFromTheTable) {
     t.makeRemote();
-    s.doorPhase = 2;
+    s.door.doorPhase = 2;
     startWith(3 * 60 + 59);
     t.line.receiveAt(t.clock.absolute() + 100, "x");
     ReadKey(s, kFilterAny);
     EXPECT_EQ(Count(t.line.sent, "Warning"), 0u);
-    s.warningPending = true;
+    s.time.warningPending = true;
     ShowTimeWarning(s);
-    EXPECT_FALSE(s.warningPending);
+    EXPECT_FALSE(s.time.warningPending);
     EXPECT_EQ(t.line.sent.find("Warning"), std::string::npos);
 }
 
 TEST_F(StatusTest, WarningBellsSoundOnlyLocally) {
-    s.doorPhase = 2;
-    s.atTable = true;
+    s.door.doorPhase = 2;
+    s.table.atTable = true;
     startWith(2 * 60 + 30);
     UpdateTimeLeft(s, false, false);
     ShowTimeWarning(s);
@@ -373,8 +373,8 @@ TEST_F(StatusTest, WarningBellsSoundOnlyLocally) {
 
     TestSession remote;
     remote.makeRemote();
-    remote.s.atTable = true;
-    remote.s.minutesLeft = 2;
+    remote.s.table.atTable = true;
+    remote.s.time.minutesLeft = 2;
     ShowTimeWarning(remote.s);
     EXPECT_EQ(remote.console.takeBells(), 0);
     EXPECT_EQ(remote.line.sent.find('\a'), std::string::npos);
@@ -386,10 +386,10 @@ TEST_F(StatusTest, KeyboardIndicatorToggles) {
     t.makeRemote();
     DrawStatusLines(s);
     ToggleKeyboardIndicator(s);
-    EXPECT_TRUE(s.keyboardIndicator);
+    EXPECT_TRUE(s.time.keyboardIndicator);
     EXPECT_EQ(t.row(24).substr(63, 6), "KeyBrd");
     ToggleKeyboardIndicator(s);
-    EXPECT_FALSE(s.keyboardIndicator);
+    EXPECT_FALSE(s.time.keyboardIndicator);
     EXPECT_EQ(t.row(24).substr(63, 6), "      ");
     EXPECT_EQ(t.console.cell(24, 64).attr, kGrey);
     EXPECT_EQ(t.line.sent, "");
@@ -397,7 +397,7 @@ TEST_F(StatusTest, KeyboardIndicatorToggles) {
 
 TEST_F(StatusTest, ForceBackToBBSTellsTheCaller) {
     t.makeRemote();
-    s.exitReason = kExitForcedOff;
+    s.ending.exitReason = kExitForcedOff;
     EXPECT_EQ(t.runToExit([&] { ForceBackToBBS(s); }), 0);
     EXPECT_NE(t.dir.read("QUILL-DR.LOG").find("Forced Off By Sysop"), std::string::npos);
     EXPECT_FALSE(t.dir.exists("QUILL-DR.DAT"));  // the record is not written back on this path

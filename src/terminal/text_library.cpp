@@ -92,8 +92,9 @@ int32_t Le32(const unsigned char* p) {
 }
 
 // Stops an interruptible message when the key polled by the last output is one of abortKeys.
-bool AbortRequested(const SessionState& s) {
-    return s.pollAfterOutput && !s.lastInput.empty() && s.abortKeys.find(s.lastInput) != std::string::npos;
+bool AbortRequested(const ScreenPart& screen) {
+    return screen.pollAfterOutput && !screen.lastInput.empty() &&
+           screen.abortKeys.find(screen.lastInput) != std::string::npos;
 }
 
 }  // namespace
@@ -101,14 +102,15 @@ bool AbortRequested(const SessionState& s) {
 std::string ReadLibraryText(SessionState& s, int number) {
     if (number < 1) throw RunTimeError(kErrLibraryBadNumber, "text library: message number below 1");
     return WithShareRetry(s, [&]() -> std::string {
-        auto file = s.files.open(s.GameFile(".SLB"), OpenMode::Read,
-                                 NodeShare(s.multiNode, ShareMode::DenyNone));
+        auto file = s.platform.files.open(s.GameFile(".SLB"), OpenMode::Read,
+                                 NodeShare(s.door.multiNode, ShareMode::DenyNone));
         const int64_t size = file->size();
         const int64_t at = (static_cast<int64_t>(number) - 1) * static_cast<int64_t>(kLibraryEntrySize);
         std::array<unsigned char, kLibraryEntrySize> entry{};
         if (at + static_cast<int64_t>(kLibraryEntrySize) > size ||
             file->readAt(at, entry.data(), entry.size()) != entry.size())
-            throw RunTimeError(kErrLibraryPastEnd, "text library: message " + std::to_string(number) + " not in the index");
+            throw RunTimeError(kErrLibraryPastEnd,
+                               "text library: message " + std::to_string(number) + " not in the index");
         const int32_t position = Le32(entry.data());
         // Only the low 16 bits of the length count, as a signed 16-bit number.
         const int16_t length = static_cast<int16_t>(static_cast<uint32_t>(Le32(entry.data() + 4)) & 0xFFFFu);
@@ -129,17 +131,17 @@ std::string MacroFieldText(const SessionState& s, std::string_view field) {
     while (keyword < kMacroKeywords.size() && field.find(kMacroKeywords[keyword]) == std::string_view::npos) ++keyword;
     std::string value;
     switch (keyword) {
-        case 0: value = s.gameName; break;
-        case 1: value = "Version " + s.version; break;
-        case 2: value = s.copyright; break;
-        case 3: value = s.config.bbsSoftware; break;
-        case 4: value = s.config.commentLine.substr(0, 50); break;
-        case 5: return std::to_string(s.adjMinutes);  // as wide as the number itself
-        case 6: value = s.config.sysopName; break;
-        case 7: value = s.config.bbsName; break;
-        case 8: value = s.config.bbsName; break;
-        case 9: value = s.config.sysopName; break;
-        case 10: value = s.baseFileName; break;
+        case 0: value = s.door.gameName; break;
+        case 1: value = "Version " + s.door.version; break;
+        case 2: value = s.door.copyright; break;
+        case 3: value = s.door.config.bbsSoftware; break;
+        case 4: value = s.door.config.commentLine.substr(0, 50); break;
+        case 5: return std::to_string(s.time.adjMinutes);  // as wide as the number itself
+        case 6: value = s.door.config.sysopName; break;
+        case 7: value = s.door.config.bbsName; break;
+        case 8: value = s.door.config.bbsName; break;
+        case 9: value = s.door.config.sysopName; break;
+        case 10: value = s.door.baseFileName; break;
         default: break;  // no keyword: the field's width in spaces
     }
     std::string out(width, ' ');
@@ -160,7 +162,7 @@ void ShowMessage(SessionState& s, int number, bool clearFirst) {
         switch (st.kind) {
             case Step::Run: PrintHere(s, st.text, kKeepColour, kKeepColour); break;
             case Step::Check:
-                if (AbortRequested(s)) return;
+                if (AbortRequested(s.screen)) return;
                 break;
             case Step::Foreground: SetColour(s, st.a, kKeepColour); break;
             case Step::Background: SetColour(s, kKeepColour, st.a); break;
@@ -169,14 +171,14 @@ void ShowMessage(SessionState& s, int number, bool clearFirst) {
             case Step::Field: PrintHere(s, MacroFieldText(s, st.text), kKeepColour, kKeepColour); break;
         }
     }
-    if (s.endAfterMessage) {
+    if (s.screen.endAfterMessage) {
         // A fatal message: the program ends here, without the session end.
-        s.console.setForeground(7);
-        s.console.setBackground(0);
-        Present(s);
-        if (s.portOpen) {
+        s.platform.console.setForeground(7);
+        s.platform.console.setBackground(0);
+        Present(s.platform);
+        if (s.door.portOpen) {
             ClosePort(s);
-            s.portOpen = false;
+            s.door.portOpen = false;
         }
         throw ProgramExit{0};
     }
@@ -184,7 +186,7 @@ void ShowMessage(SessionState& s, int number, bool clearFirst) {
 
 void ShowConsoleMessage(SessionState& s, int number, bool clearFirst) {
     const std::vector<Step> steps = ParseMessage(ReadLibraryText(s, number));
-    Console& c = s.console;
+    Console& c = s.platform.console;
     if (clearFirst) {
         c.setBackground(0);
         c.clearWindow();

@@ -32,8 +32,8 @@ class TextLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         t.makeRemote();
-        t.s.config.commentLine = "This door dedicated by Rolan Vess";
-        t.s.adjMinutes = 45;
+        t.s.door.config.commentLine = "This door dedicated by Rolan Vess";
+        t.s.time.adjMinutes = 45;
     }
     // A library holding the given raw message texts.
     void install(const std::map<int, std::string>& texts) {
@@ -139,7 +139,7 @@ TEST_F(TextLibraryTest, MissingNumbersAreEmptyMessages) {
 // --- Macro fields ------------------------------------------------------------------------------
 
 TEST_F(TextLibraryTest, MacroFieldsTakeTheirWidthAndPlacement) {
-    t.s.config.commentLine = std::string(60, 'c');
+    t.s.door.config.commentLine = std::string(60, 'c');
     struct Case {
         std::string field, text;
     } cases[] = {
@@ -158,7 +158,7 @@ TEST_F(TextLibraryTest, MacroFieldsTakeTheirWidthAndPlacement) {
         {"@BBS__________@", "Veldmark BBS   "},
         {"@BBSTYPE@", "PCBoard  "},  // BBSTYPE is searched before BBS
         {"@VERSION______@", "Version 1.1    "},
-        {"@COPYRIGHT@", t.s.copyright.substr(0, 11)},
+        {"@COPYRIGHT@", t.s.door.copyright.substr(0, 11)},
         {"@COMMENT" + std::string(52, '_') + "@", std::string(50, 'c') + std::string(11, ' ')},
         {"@SYSOP GAMENAME@", "Quillon Draw    "},  // keywords are found in their order, not the field's
         {"@FN BBS@", "Veldmark"},
@@ -183,8 +183,8 @@ protected:
     void SetUp() override {
         TextLibraryTest::SetUp();
         installSource(25, "{F 15}MAIN MENU{P 3,1}{F 14}1{F 7} Play{P 4,1}{F 14}2{F 7} Scores{P 5,1}@GAMENAME@");
-        t.s.pollAfterOutput = true;
-        t.s.abortKeys = "1234A";
+        t.s.screen.pollAfterOutput = true;
+        t.s.screen.abortKeys = "1234A";
     }
 };
 
@@ -192,7 +192,7 @@ TEST_F(InterruptTest, AnAbortKeyStopsTheMenuAtTheNextRunBoundary) {
     t.line.receive("x2Q");
     ShowMessage(t.s, 25, false);
     // "MAIN MENU" polled "x"; the position code polled "2": the drawing stops right there.
-    EXPECT_EQ(t.s.lastInput, "2");
+    EXPECT_EQ(t.s.screen.lastInput, "2");
     EXPECT_EQ(t.line.sent, E + "[1;37mMAIN MENU" + E + "[3;1H");
     EXPECT_EQ(t.row(3), std::string(80, ' '));
     EXPECT_EQ(t.console.cursorRow(), 3);
@@ -202,51 +202,51 @@ TEST_F(InterruptTest, OtherKeysDoNotStopItAndEarlierKeysAreLost) {
     t.line.receive("aQ");  // lower-case "a" is not "A"
     ShowMessage(t.s, 25, false);
     EXPECT_EQ(t.row(5).substr(0, 10), "Quillon Dr");
-    EXPECT_EQ(t.s.lastInput, "");  // later polls found nothing
+    EXPECT_EQ(t.s.screen.lastInput, "");  // later polls found nothing
 }
 
 TEST_F(InterruptTest, KeyPolledByTheClearStopsBeforeAnythingIsDrawn) {
     t.line.receive("A");
     ShowMessage(t.s, 25, true);
-    EXPECT_EQ(t.s.lastInput, "A");
+    EXPECT_EQ(t.s.screen.lastInput, "A");
     EXPECT_EQ(t.line.sent, E + "[40m" + E + "[2J" + E + "[1;1H");
 }
 
 TEST_F(InterruptTest, NothingIsPolledWithoutInterruptibleOutput) {
-    t.s.pollAfterOutput = false;
-    t.s.lastInput = "2";
+    t.s.screen.pollAfterOutput = false;
+    t.s.screen.lastInput = "2";
     t.line.receive("1");
     ShowMessage(t.s, 25, false);
-    EXPECT_EQ(t.s.lastInput, "2");
+    EXPECT_EQ(t.s.screen.lastInput, "2");
     EXPECT_EQ(t.row(5).substr(0, 10), "Quillon Dr");
 }
 
 TEST_F(InterruptTest, AnAbortedFatalMessageDoesNotEndTheProgram) {
-    t.s.endAfterMessage = true;
+    t.s.screen.endAfterMessage = true;
     t.line.receive("1");
     EXPECT_NO_THROW(ShowMessage(t.s, 25, false));
-    EXPECT_EQ(t.s.lastInput, "1");
-    EXPECT_TRUE(t.s.portOpen);
+    EXPECT_EQ(t.s.screen.lastInput, "1");
+    EXPECT_TRUE(t.s.door.portOpen);
 }
 
 // --- Fatal messages ----------------------------------------------------------------------------
 
 TEST_F(TextLibraryTest, FatalMessageEndsTheProgramAfterItIsShown) {
     installSource(17, "{F 12}Cannot start{F 14}");
-    t.s.endAfterMessage = true;
+    t.s.screen.endAfterMessage = true;
     EXPECT_EQ(t.runToExit([&] { ShowMessage(t.s, 17, false); }), 0);
     EXPECT_EQ(t.line.sent, E + "[1;31mCannot start" + E + "[1;33m");
     EXPECT_TRUE(t.line.closed_);
-    EXPECT_FALSE(t.s.portOpen);
+    EXPECT_FALSE(t.s.door.portOpen);
     EXPECT_EQ(t.console.attribute(), 0x07);  // grey on black for whatever follows
-    EXPECT_EQ(t.s.exitReason, 0);            // no session end
+    EXPECT_EQ(t.s.ending.exitReason, 0);            // no session end
 }
 
 TEST_F(TextLibraryTest, FatalMessageBeforeThePortIsOpenClosesNothing) {
     installSource(10, "usage");
-    t.s.localMode = true;
-    t.s.portOpen = false;
-    t.s.endAfterMessage = true;
+    t.s.door.localMode = true;
+    t.s.door.portOpen = false;
+    t.s.screen.endAfterMessage = true;
     EXPECT_EQ(t.runToExit([&] { ShowMessage(t.s, 10, false); }), 0);
     EXPECT_FALSE(t.line.closed_);
     EXPECT_EQ(t.row(1).substr(0, 6), "usage ");
@@ -299,7 +299,7 @@ TEST_F(TextLibraryTest, OnlyTheLowSixteenBitsOfTheLengthCount) {
 
 TEST_F(TextLibraryTest, MultiNodeReadersShareTheLibrary) {
     install({{1, "shared"}});
-    t.s.multiNode = true;
+    t.s.door.multiNode = true;
     auto other = t.files.open(t.s.GameFile(".SLB"), OpenMode::Read, ShareMode::DenyNone);  // another node reading
     ShowMessage(t.s, 1, false);
     EXPECT_EQ(t.line.sent, "shared");
@@ -308,7 +308,7 @@ TEST_F(TextLibraryTest, MultiNodeReadersShareTheLibrary) {
 // --- The shipped messages ----------------------------------------------------------------------
 
 TEST_F(TextLibraryTest, ShippedTitleAndQuestionsShareTheScreenWithoutScrolling) {
-    t.s.adjMinutes = 12;
+    t.s.time.adjMinutes = 12;
     t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
     for (int col = 1; col <= 80; ++col) t.console.setCell(24, col, {'s', 7});
     ShowMessage(t.s, 1, true);
@@ -336,7 +336,7 @@ TEST_F(TextLibraryTest, ShippedFatalMessagesEndTheProgramOnAScreenOfTheirOwn) {
         u.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
         for (int r = 1; r <= 25; ++r)
             for (int col = 1; col <= 80; ++col) u.console.setCell(r, col, {0xB2, 7});
-        u.s.endAfterMessage = true;
+        u.s.screen.endAfterMessage = true;
         EXPECT_EQ(u.runToExit([&] { ShowMessage(u.s, number, false); }), 0) << number;
         EXPECT_EQ(u.line.sent.substr(0, 4), "\x1b[2J") << number << " does not clear the caller's screen";
         std::string all;
@@ -374,8 +374,8 @@ TEST(ShowConsoleMessage, DrawsLikeShowMessageWithoutTouchingTheLine) {
 
     TestSession t;
     t.makeRemote();
-    t.s.pollAfterOutput = true;  // nothing is polled even so
-    t.s.abortKeys = "F";
+    t.s.screen.pollAfterOutput = true;  // nothing is polled even so
+    t.s.screen.abortKeys = "F";
     t.line.receive("F");
     t.dir.write("QUILL-DR.SLB", BuildLibrary({{56, {"form", CompileMessageSource(source)}}}));
     ShowConsoleMessage(t.s, 56, true);

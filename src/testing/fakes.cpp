@@ -31,7 +31,9 @@ void FakeKeyboard::press(unsigned char scanCode) {
     keys_.emplace_back(-1e18, std::string{'\0', static_cast<char>(scanCode)});
 }
 
-void FakeKeyboard::pressAt(double absoluteSeconds, std::string key) { keys_.emplace_back(absoluteSeconds, std::move(key)); }
+void FakeKeyboard::pressAt(double absoluteSeconds, std::string key) {
+    keys_.emplace_back(absoluteSeconds, std::move(key));
+}
 
 std::string FakeKeyboard::readKey() {
     if (keys_.empty() || keys_.front().first > clock_.absolute()) return {};
@@ -190,36 +192,36 @@ TestSession::TestSession(const Platform& platform)
     clock.keyboard = &keyboard;
     clock.line = &line;
     lineFactory.line = &line;
-    s.lineFactory = [this](const LineRequest& r) { return lineFactory(r); };
+    s.platform.lineFactory = [this](const LineRequest& r) { return lineFactory(r); };
     // What main and RunGame hand in.
-    s.saveRecords = SaveRecords;
-    s.runSetup = RunSetup;
-    s.runEditor = RunPlayerEditor;
-    s.inputPolicy = &DoorSession();
-    s.gameDir = dir.path();
-    s.localMode = true;
-    s.displayMode = 1;
-    s.callerName = "JOHN SMITH";
-    s.config.bbsName = "Veldmark BBS";
-    s.config.sysopName = "Rolan Vess";
-    s.config.bbsSoftware = "PCBoard";
-    s.config.keepLog = "LOG";
-    s.baudText = "Local";
+    s.hooks.saveRecords = SaveRecords;
+    s.hooks.runSetup = RunSetup;
+    s.hooks.runEditor = RunPlayerEditor;
+    s.hooks.inputPolicy = &DoorSession();
+    s.door.gameDir = dir.path();
+    s.door.localMode = true;
+    s.screen.displayMode = 1;
+    s.door.callerName = "JOHN SMITH";
+    s.door.config.bbsName = "Veldmark BBS";
+    s.door.config.sysopName = "Rolan Vess";
+    s.door.config.bbsSoftware = "PCBoard";
+    s.door.config.keepLog = "LOG";
+    s.door.baudText = "Local";
     console.setWindow(1, 23);
 }
 
 void TestSession::makeRemote() {
-    s.localMode = false;
-    s.portOpen = true;
+    s.door.localMode = false;
+    s.door.portOpen = true;
     line.opened = true;
-    s.baudText = "38400";
+    s.door.baudText = "38400";
 }
 
 void TestSession::startPlay() {
-    s.doorPhase = 2;
-    s.startTime = static_cast<int32_t>(std::nearbyint(clock.timeOfDay()));
-    s.endTime = s.startTime + 3600;
-    s.lastActivity = s.startTime;
+    s.door.doorPhase = 2;
+    s.time.startTime = static_cast<int32_t>(std::nearbyint(clock.timeOfDay()));
+    s.time.endTime = s.time.startTime + 3600;
+    s.screen.lastActivity = s.time.startTime;
 }
 
 void TestSession::installGameFile(const std::string& gameDir, const std::string& name) {
@@ -242,7 +244,7 @@ std::vector<Console::Cell> TestSession::screen() const {
 std::vector<Console::Cell> TestSession::messageAlone(int number) {
     SetColour(s, 7, 0);
     console.clearWindow();
-    s.endAfterMessage = true;
+    s.screen.endAfterMessage = true;
     try {
         ShowMessage(s, number, false);
     } catch (const ProgramExit&) {
