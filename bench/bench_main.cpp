@@ -158,7 +158,9 @@ void MeasureKeyLatency() {
     for (int i = 0; i < 21 && !d.exited(); ++i) {
         const size_t before = d.output().size();
         const double t0 = Now();
-        if (i % 2 == 0)
+        // Down first and then back up: a minute more than the start-up limit is refused, and a
+        // refused F1 changes nothing on the sysop's screen.
+        if (i <= 10)
             d.F2();
         else
             d.F1();

@@ -9,6 +9,8 @@
 #include "common/errors.h"
 #include "common/session_state.h"
 #include "door/command_line.h"
+#include "door/monitor_command.h"
+#include "door/node_monitor.h"
 #include "editor/player_editor.h"
 #include "game/run_game.h"
 #include "setup/setup_program.h"
@@ -55,6 +57,12 @@ private:
     std::unique_ptr<quill::ConsoleView> view_;
 };
 
+// Why the node offers no monitor socket goes to standard error only when that is no terminal (a
+// BBS's log): a terminal there is the caller's or carries the sysop's view.
+void NoteMonitorProblem(const std::string& note) {
+    if (!note.empty() && !::isatty(STDERR_FILENO)) std::cerr << "quill-dr: " << note << std::endl;
+}
+
 // Runs one session. The platform objects live in here, so that whichever way the session ends
 // (its exit code, or an exception on its way to main) the sysop's terminal and the caller's line
 // are put back first: the view gives the terminal back its own screen, then raw mode ends.
@@ -81,7 +89,10 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, 
             sysop.leave();
             s.platform.view = nullptr;
         }
-        return OpenLine(r);
+        std::unique_ptr<Line> line = OpenLine(r);
+        // A caller on a line: the node's console is offered to the sysop's monitors.
+        if (line) NoteMonitorProblem(OfferMonitor(s));
+        return line;
     };
     int code = 0;
     try {
@@ -99,6 +110,16 @@ int RunSession(const quill::CommandLine& commandLine, std::string& failureNote, 
 int main(int argc, char** argv) {
     quill::InstallSignalHandlers();
     const quill::CommandLine commandLine = quill::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // The sysop's look at the running nodes: no session of its own, and no configuration needed.
+    if (commandLine.monitor) {
+        try {
+            return quill::RunMonitorCommand("", quill::kGameBaseFileName, commandLine.monitorNode,
+                                            std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cerr << "quill-dr: " << e.what() << "\n";
+            return 1;
+        }
+    }
     try {
         std::string failureNote, farewell;
         const int code = RunSession(commandLine, failureNote, farewell);

@@ -18,6 +18,8 @@ struct CommandLine {
     bool alias = false;   // ALIAS: the caller's alias where the drop file has one
     bool telnet = false;  // TELNET: the caller's socket still carries TELNET commands
     bool utf8 = false;    // UTF8: the caller's terminal speaks UTF-8, not code page 437
+    bool monitor = false;     // MONITOR: the sysop's look at the nodes running in the game directory
+    std::string monitorNode;  // the word after MONITOR (or NODE=): the node to watch; "" lists them
 
     std::string dropFile;     // an argument holding "/": the drop file, or the folder it is in
     std::string node;         // NODE=n

@@ -8,7 +8,7 @@
 namespace quill {
 namespace {
 
-const char* const kWords[] = {"SETUP", "EDIT", "LOCAL", "FOSSIL", "SPLIT", "ALIAS", "TELNET", "UTF8"};
+const char* const kWords[] = {"SETUP", "EDIT", "LOCAL", "FOSSIL", "SPLIT", "ALIAS", "TELNET", "UTF8", "MONITOR"};
 
 bool IsSwitch(const std::string& arg) {
     if (arg.size() < 2 || arg[0] != '/') return false;
@@ -37,6 +37,22 @@ bool Setting(const std::string& arg, const char* name, std::string& value) {
 }
 
 bool Has(const std::string& tail, const char* word) { return tail.find(word) != std::string::npos; }
+
+// The word after MONITOR in the tail ("" when it is the last).
+std::string WordAfterMonitor(const std::string& tail) {
+    std::string word, previous;
+    for (size_t i = 0; i <= tail.size(); ++i) {
+        if (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') {
+            word += tail[i];
+            continue;
+        }
+        if (word.empty()) continue;
+        if (previous == "MONITOR" || previous == "/MONITOR") return word;
+        previous = word;
+        word.clear();
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -79,6 +95,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     c.alias = Has(c.tail, "ALIAS");
     c.telnet = Has(c.tail, "TELNET");
     c.utf8 = Has(c.tail, "UTF8");
+    c.monitor = Has(c.tail, "MONITOR");
+    if (c.monitor) {
+        c.monitorNode = WordAfterMonitor(c.tail);
+        if (c.monitorNode.empty()) c.monitorNode = c.node;
+    }
     return c;
 }
 

@@ -77,6 +77,30 @@ TEST(CommandLineSettings, NodeSocketAndConnect) {
     }
 }
 
+TEST(CommandLineMonitor, TheWordAndTheNodeAfterIt) {
+    struct Case {
+        std::vector<std::string> args;
+        bool monitor;
+        const char* node;
+    };
+    const Case cases[] = {
+        {{"MONITOR"}, true, ""},
+        {{"monitor", "3"}, true, "3"},
+        {{"/monitor", "12"}, true, "12"},
+        {{"MONITOR", "NODE=5"}, true, "5"},     // the node as a setting
+        {{"NODE=5", "MONITOR", "2"}, true, "2"},  // the word after MONITOR wins
+        {{"2", "MONITOR"}, true, ""},           // a word before it is no node
+        {{"/bbs/monitor/door.sys", "FOSSIL"}, false, ""},
+        {{"FOSSIL", "NODE=4"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CommandLine cl = ParseCommandLine(c.args);
+        EXPECT_EQ(cl.monitor, c.monitor);
+        EXPECT_EQ(cl.monitorNode, c.node);
+    }
+}
+
 TEST(CommandLineTail, SplitAtBlanksLikeArguments) {
     CommandLine cl = ParseCommandTail("  fossil  /bbs/node1/door.sys NODE=1 split");
     EXPECT_EQ(cl.tail, "FOSSIL SPLIT");

@@ -58,7 +58,10 @@ void Console::textByte(uint8_t b) {
             if (col_ > kCols) col_ = kCols;
             if (col_ > 1) --col_;
             break;
-        case 7: ++bells_; break;
+        case 7:
+            ++bells_;
+            ++bellsRung_;
+            break;
         default: putGlyph(b);
     }
 }

@@ -64,6 +64,9 @@ public:
 
     int takeBells();  // bells rung since the last call
     int pendingBells() const { return bells_; }  // the same, without taking them
+    // Every bell rung so far: each view of the console (the sysop's terminal, a monitor) rings
+    // the ones it has not rung yet.
+    uint64_t bellsRung() const { return bellsRung_; }
     uint64_t changes() const { return changes_; }
 
 private:
@@ -81,6 +84,7 @@ private:
     bool cursorVisible_ = true;
     int winTop_ = 1, winBottom_ = kRows;
     int bells_ = 0;
+    uint64_t bellsRung_ = 0;
     uint64_t changes_ = 0;
     // ANSI parser
     int ansiState_ = 0;  // 0 text, 1 after ESC, 2 in CSI, 3 in an ESC sequence with intermediates

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
@@ -122,7 +123,11 @@ std::vector<std::string> NoticeLines(int rows, int cols) {
 }  // namespace
 
 ConsoleView::ConsoleView(Console& console, int fd, bool colour)
-    : console_(console), fd_(fd), colour_(colour), shown_(static_cast<size_t>(kRows * kCols)) {
+    : console_(console),
+      fd_(fd),
+      colour_(colour),
+      shown_(static_cast<size_t>(kRows * kCols)),
+      shownBells_(console.bellsRung()) {
     askTerminalSize();
 }
 
@@ -183,11 +188,13 @@ ConsoleView::~ConsoleView() {
 
 std::string ConsoleView::render(bool commit) {
     std::string out;
-    const int bells = commit ? console_.takeBells() : console_.pendingBells();
+    const uint64_t rung = console_.bellsRung();
+    const int bells = static_cast<int>(std::min<uint64_t>(rung - shownBells_, kMaxBellsPerRefresh));
+    if (commit) shownBells_ = rung;
     if (!painted_) out += kEnterScreen;
     if (termRows_ < kShortRows || termCols_ < kCols) {
         out += renderNotice(commit);
-        for (int i = 0; i < bells && i < kMaxBellsPerRefresh; ++i) out += '\a';
+        out.append(static_cast<size_t>(bells), '\a');
         return out;
     }
     const bool full = !painted_ || noticeShown_ || termRows_ != paintedRows_ || termCols_ != paintedCols_;
@@ -268,7 +275,7 @@ std::string ConsoleView::render(bool commit) {
             shownChanges_ = console_.changes();
         }
     }
-    for (int i = 0; i < bells && i < kMaxBellsPerRefresh; ++i) out += '\a';
+    out.append(static_cast<size_t>(bells), '\a');
     return out;
 }
 
@@ -294,7 +301,7 @@ void ConsoleView::send(const std::string& bytes) {
 
 void ConsoleView::refresh() {
     if (broken_ || restored_) {
-        console_.takeBells();
+        shownBells_ = console_.bellsRung();
         return;
     }
     askTerminalSize();

@@ -1,5 +1,6 @@
 // Paints a Console on a real terminal (the sysop's), translating CP437 to UTF-8 and sending only
-// the cells that changed since the last refresh. Rings the terminal's bell for the console's bells.
+// the cells that changed since the last refresh. Rings the terminal's bell for the console's bells
+// (several views of one console each ring every bell).
 //
 // The terminal's size is looked at before every refresh, so the view follows a resize. A terminal
 // of 25 rows or more shows the 25 rows at its top left. One of 24 rows shows the status lines whole
@@ -52,6 +53,7 @@ private:
     bool shownCursorVisible_ = true;
     int shownAttr_ = -1;                // attribute of the terminal's current colours; -1 unknown
     uint64_t shownChanges_ = 0;         // console_.changes() when last painted
+    uint64_t shownBells_ = 0;           // console_.bellsRung() when last painted
     bool restored_ = false;
     bool broken_ = false;  // a write failed (the terminal hung up): nothing more is sent
 };

@@ -331,6 +331,16 @@ TEST(ConsoleView, RingsTheConsolesBells) {
     EXPECT_EQ(pipe.drain(), "\a\a");
     view.refresh();
     EXPECT_EQ(pipe.drain(), "");
+    // A second view of the same console (a monitor) rings each bell too, from its own start on.
+    Pipe other;
+    ConsoleView second(con, other.fds[1]);
+    second.refresh();
+    EXPECT_EQ(other.drain().find('\a'), std::string::npos) << "bells rung before it was made";
+    con.write("\a");
+    view.refresh();
+    second.refresh();
+    EXPECT_EQ(pipe.drain(), "\a");
+    EXPECT_EQ(other.drain(), "\a");
 }
 
 TEST(ConsoleView, WithoutColourUsesBoldAndReverseOnly) {
@@ -591,7 +601,7 @@ TEST(ConsoleView, WriteFailuresAreIgnored) {
         EXPECT_NO_THROW(view.refresh());
         con.write("more\a");
         EXPECT_NO_THROW(view.refresh());
-        EXPECT_EQ(con.pendingBells(), 0);  // the bells are taken all the same
+        EXPECT_EQ(view.pendingOutput(), "");  // neither the text nor the bell is kept for later
         EXPECT_NO_THROW(view.restore());
     }
     ConsoleView closed(con, -1);  // EBADF

@@ -87,6 +87,7 @@ char WireSafe(uint8_t ch) {
 void SysopChat(SessionState& s) {
     const bool wasAtTable = s.table.atTable;
     s.table.atTable = false;
+    s.screen.inChat = true;
     const int16_t savedFg = s.screen.currentForeground, savedBg = s.screen.currentBackground;
     const int savedRow = s.platform.console.cursorRow(), savedCol = s.platform.console.cursorCol();
     const bool savedVisible = s.platform.console.cursorVisible();
@@ -150,6 +151,7 @@ void SysopChat(SessionState& s) {
 
     s.screen.lastActivity = NowSeconds(s);
     s.table.atTable = wasAtTable;
+    s.screen.inChat = false;
     // Leave the cursor and the colours as the interrupted screen had them.
     PrintAt(s, "", savedRow, savedCol, savedFg, savedBg, 0);
     s.platform.console.showCursor(savedVisible);

@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/monitor_server.h"
 #include "terminal/line_io.h"
 #include "terminal/chat.h"
 #include "terminal/output.h"
@@ -169,7 +170,11 @@ double UntilNextCheck(SessionState& s) {
     return until > 0.001 ? until : 0.001;
 }
 
-std::string ReadLocalKey(SessionState& s) { return s.platform.keyboard.readKey(); }
+std::string ReadLocalKey(SessionState& s) {
+    std::string key = s.platform.keyboard.readKey();
+    if (key.empty() && s.platform.monitor) key = s.platform.monitor->readKey();
+    return key;
+}
 
 std::string ReadRemoteByte(SessionState& s) {
     if (!ByteReady(s)) return {};
@@ -183,7 +188,19 @@ void WaitForInput(SessionState& s, double seconds) {
     Present(s.platform);
     std::vector<int> fds{s.platform.keyboard.pollFd()};
     if (!s.door.localMode) fds.push_back(s.platform.line->pollFd());
+    if (s.platform.monitor) fds.push_back(s.platform.monitor->pollFd());
     s.platform.clock.waitForInput(seconds, fds);
+}
+
+void Sleep(SessionState& s, double seconds) {
+    Present(s.platform);
+    if (!s.platform.monitor) {
+        s.platform.clock.waitForInput(seconds, {});
+        return;
+    }
+    // Monitors that connect or take their pictures meanwhile are seen to; their keys wait.
+    s.platform.clock.waitForInput(seconds, {s.platform.monitor->pollFd()});
+    s.platform.monitor->service();
 }
 
 void InputField(SessionState& s, std::string_view text, int row, int col, int fg, int bg, int maxLength, int filter,
@@ -324,10 +341,8 @@ void Pause(SessionState& s, double seconds, bool interruptible) {
     if (target > kDaySeconds) {
         target -= kDaySeconds;
         // Sleep until the clock has gone past midnight; keys are not looked at meanwhile.
-        for (double t = s.platform.clock.timeOfDay(); t > target; t = s.platform.clock.timeOfDay()) {
-            Present(s.platform);
-            s.platform.clock.waitForInput(kDaySeconds - t + 0.001, {});
-        }
+        for (double t = s.platform.clock.timeOfDay(); t > target; t = s.platform.clock.timeOfDay())
+            Sleep(s, kDaySeconds - t + 0.001);
     }
     for (double t = s.platform.clock.timeOfDay(), before = t; t < target;
          before = t, t = s.platform.clock.timeOfDay()) {
@@ -343,8 +358,7 @@ void Pause(SessionState& s, double seconds, bool interruptible) {
             if (!s.door.localMode && s.door.portOpen && s.platform.line->pollFd() < 0) wait = std::min(wait, 1.0);
             WaitForInput(s, wait);
         } else {
-            Present(s.platform);
-            s.platform.clock.waitForInput(target - t, {});
+            Sleep(s, target - t);
         }
     }
 }

@@ -40,11 +40,14 @@ std::string ReadRemoteByte(SessionState& s);
 void FlushInput(SessionState& s);
 void Pause(SessionState& s, double seconds, bool interruptible);
 
-// One key from the local keyboard ("" when none).
+// One key from the local keyboard, or else from a monitor ("" when none).
 std::string ReadLocalKey(SessionState& s);
 
 // Blocks until a key may be waiting on either side or `seconds` pass; paints the local view first.
 void WaitForInput(SessionState& s, double seconds);
+
+// Sleeps `seconds` without looking at keys; paints the local view first.
+void Sleep(SessionState& s, double seconds);
 
 // Time of day rounded to whole seconds.
 int32_t NowSeconds(SessionState& s);

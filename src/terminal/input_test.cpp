@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/exit_reason.h"
 #include "platform/keyboard.h"
+#include "platform/monitor_server.h"
 #include "terminal/output.h"
 #include "testing/fakes.h"
+#include "testing/monitor_peer.h"
 
 namespace quill {
 namespace {
@@ -386,6 +390,78 @@ TEST_F(InputTest, RemotePauseEndsOnTheCallersKey) {
     Pause(s, 10, true);
     EXPECT_EQ(s.screen.lastInput, "!");
     EXPECT_DOUBLE_EQ(t.clock.absolute(), start + 1.5);
+}
+
+// --- the sysop at a monitor ------------------------------------------------------------------
+
+// A clock that lets the sysop at a monitor act while the door waits: `onWait` runs at the first wait.
+class MonitorClock : public quill::testing::FakeClock {
+public:
+    std::function<void()> onWait;
+    void waitForInput(double seconds, const std::vector<int>& fds) override {
+        if (onWait) std::exchange(onWait, nullptr)();
+        FakeClock::waitForInput(seconds, fds);
+    }
+};
+
+class MonitorInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.installGameFile(QUILL_GAME_DIR, "QUILL-DR.SLB");
+        t.startPlay();
+        s.platform.monitor = MonitorServer::Listen(t.console, path, [] { return MonitorStatus{}; });
+        ASSERT_TRUE(s.platform.monitor);
+    }
+    MonitorClock clock;
+    TestSession t{TestSession::Platform{&clock}};
+    SessionState& s = t.s;
+    std::string path = t.dir.file("QUILL-DR.MON1");
+};
+
+TEST_F(MonitorInputTest, AMonitorsKeysActAsTheLocalKeyboardsAndItSeesTheConsole) {
+    t.makeRemote();
+    const int32_t end = s.time.endTime;
+    quill::testing::MonitorPeer monitor(path);
+    ASSERT_TRUE(monitor.attach());
+    clock.onWait = [&] { monitor.type({Key2(scan::F1), "x"}); };
+    t.line.receiveAt(t.clock.absolute() + 1, "y");
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.screen.lastInput, "x") << "typed at the monitor, read before the caller's key";
+    EXPECT_EQ(s.time.endTime, end + 60) << "F1 at the monitor adds a minute";
+
+    PrintAt(s, "Shown to the monitor", 5, 10, 14, 1, 0);
+    Present(s.platform);
+    monitor.receive();
+    ASSERT_GE(monitor.pictures, 1);
+    for (int r = 1; r <= Console::kRows; ++r) EXPECT_EQ(t.row(r), [&] {
+        std::string out;
+        for (int c = 1; c <= Console::kCols; ++c) out += static_cast<char>(monitor.console.cell(r, c).ch);
+        return out;
+    }()) << "row " << r;
+    EXPECT_EQ(monitor.console.cell(5, 10), t.console.cell(5, 10));
+}
+
+TEST_F(MonitorInputTest, ChatFromAMonitorReachesTheCaller) {
+    t.makeRemote();
+    quill::testing::MonitorPeer monitor(path);
+    ASSERT_TRUE(monitor.attach());
+    clock.onWait = [&] { monitor.type({Key2(scan::F7), "H", "i", "\x1b", "z"}); };
+    ReadKey(s, kFilterAny);
+    EXPECT_EQ(s.screen.lastInput, "z") << "Esc ended the chat; the next key went to the field";
+    EXPECT_FALSE(s.screen.inChat);
+    EXPECT_NE(t.line.sent.find("H"), std::string::npos);
+    EXPECT_NE(t.line.sent.find("\x1b[1;33mi"), std::string::npos) << "the sysop's typing in the sysop's colour";
+}
+
+TEST_F(MonitorInputTest, AnUninterruptiblePauseSeesToMonitorsAndKeepsTheirKeys) {
+    quill::testing::MonitorPeer monitor(path);
+    ASSERT_TRUE(monitor.attach());
+    ASSERT_TRUE(monitor.type({"k"}));
+    Pause(s, 2, false);
+    monitor.receive();
+    EXPECT_EQ(monitor.pictures, 1) << "attached during the pause";
+    EXPECT_EQ(s.platform.monitor->monitorCount(), 1u);
+    EXPECT_EQ(ReadLocalKey(s), "k") << "the key waited for the next read";
 }
 
 }  // namespace

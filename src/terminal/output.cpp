@@ -8,6 +8,7 @@
 #include "platform/console_view.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/monitor_server.h"
 #include "terminal/line_io.h"
 #include "platform/signals.h"
 #include "terminal/input.h"
@@ -35,6 +36,7 @@ void SendToCaller(SessionState& s, std::string_view bytes) {
 
 void Present(PlatformPart& platform) {
     if (platform.view) platform.view->refresh();
+    if (platform.monitor) platform.monitor->refresh();
 }
 
 void ClearScreen(SessionState& s) { PrintAt(s, "", 1, 1, kClearScreen, kBlack, 0); }

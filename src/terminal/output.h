@@ -33,7 +33,8 @@ void CheckCarrier(SessionState& s);
 // Sends bytes to the caller unless the session is local (no carrier check).
 void SendToCaller(SessionState& s, std::string_view bytes);
 
-// Paints the local console on the sysop's terminal (what changed since the last call).
+// Paints the local console on the sysop's terminal and the attached monitors (what changed since
+// the last call).
 void Present(PlatformPart& platform);
 
 // ESC [ row ; col H

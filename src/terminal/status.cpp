@@ -48,9 +48,7 @@ void WriteStatus(Console& console, int row, int col, std::string_view text) {
     }
 }
 
-void WriteStatus(Console& console, ScreenPos at, std::string_view text) {
-    WriteStatus(s.platform.console, at.row, at.col, text);
-}
+void WriteStatus(Console& console, ScreenPos at, std::string_view text) { WriteStatus(console, at.row, at.col, text); }
 
 int32_t FloorDiv(int32_t a, int32_t b) {
     int32_t q = a / b;
