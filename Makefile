@@ -1,9 +1,10 @@
-# Thin wrapper over CMake: `make play`, `make test`, `make bench`.
+# Thin wrapper over CMake: `make play`, `make test`, `make bench`, `make dist`, `make install`.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS := drop_file config key_decoder telnet console_ansi records text_library
 
-.PHONY: all deps build play test bench fuzz clean
+.PHONY: all deps build play test bench fuzz dist release-build install clean
 
 all: build
 
@@ -30,6 +31,21 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	cd build-bench && ./quill_bench
 
+# The release archive dist/quill-dr-<version>-linux-<arch>.tar.gz: a static door that runs on any
+# Linux of its architecture, whatever its C library, in a ready game directory.
+dist: release-build
+	cmake --build build-dist -j $(JOBS) --target dist
+
+release-build:
+	@bash scripts/deps.sh play
+	cmake -S . -B build-dist -DCMAKE_BUILD_TYPE=Release -DQUILL_TESTS=OFF -DQUILL_STATIC=ON >/dev/null
+	cmake --build build-dist -j $(JOBS) --target game_dir
+
+# The same folder as the archive's, at $(DESTDIR)$(PREFIX)/lib/quill-dr/.
+install: release-build
+	DESTDIR="$(DESTDIR)" bash scripts/release.sh install "$(PREFIX)" \
+		--binary build-dist/quill-dr --game-dir build-dist/game --require-static
+
 # Each libFuzzer target for FUZZ_SECONDS from its seed corpus; what it finds goes to
 # build-fuzz/corpus/<target>/, crashes to build-fuzz/.
 fuzz:
@@ -45,4 +61,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-dist dist

@@ -109,16 +109,19 @@ std::string ConfigLines::text() const {
 
 // ---- GameDir ------------------------------------------------------------------------------
 
-GameDir::GameDir(const ConfigLines& cfg) {
+GameDir::GameDir(const ConfigLines& cfg) : GameDir(EmptyFolder{}) {
+    for (const auto& entry : fs::directory_iterator(BuiltGameDir())) {
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ + entry.path().filename().string());
+    }
+    WriteFile(path_ + "QUILL-DR.CFG", cfg.text());
+}
+
+GameDir::GameDir(EmptyFolder) {
     std::string templ = (fs::temp_directory_path() / "quill-e2e-XXXXXX").string();
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
     path_ = std::string(buf.data()) + "/";
-    for (const auto& entry : fs::directory_iterator(BuiltGameDir())) {
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ + entry.path().filename().string());
-    }
-    WriteFile(path_ + "QUILL-DR.CFG", cfg.text());
 }
 
 GameDir::~GameDir() {
@@ -141,8 +144,8 @@ std::string GameDir::read(const std::string& name) const {
 
 bool GameDir::exists(const std::string& name) const { return fs::exists(path_ + name); }
 
-std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir) {
-    const std::string b = dir.read("QUILL-DR.DAT");
+std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir, const std::string& name) {
+    const std::string b = dir.read(name);
     std::vector<PlayerRow> rows;
     for (size_t at = 0; at + 93 <= b.size(); at += 93) {
         PlayerRow r;
@@ -461,7 +464,7 @@ Door::Door(const GameDir& dir, const DoorOptions& options)
     cargv.push_back(nullptr);
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
-    std::string cwd = dir.path();
+    std::string cwd = dir.path() + options.folder;
     const std::vector<std::pair<int, int>> inherit = options.inheritFds;
 
     if (options.stdioTerminal >= 0) {

@@ -41,7 +41,9 @@ struct ConfigLines {
 // A fresh temporary game directory holding the built game's files; removed at the end.
 class GameDir {
 public:
+    struct EmptyFolder {};
     explicit GameDir(const ConfigLines& cfg = ConfigLines{});
+    explicit GameDir(EmptyFolder);  // nothing in it: the test puts the game there itself
     ~GameDir();
     GameDir(const GameDir&) = delete;
     GameDir& operator=(const GameDir&) = delete;
@@ -65,7 +67,7 @@ struct PlayerRow {
     std::string lastPlayed;  // 10 bytes
     std::string dayMarks;    // 31 bytes
 };
-std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir);
+std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir, const std::string& name = "QUILL-DR.DAT");
 
 // The activity log split into its lines (CR LF); `crlf` is false if any line end is not CR LF.
 struct LogLines {
@@ -82,6 +84,8 @@ void ExpectOneLogEntry(const GameDir& dir, const std::string& in, const std::str
 struct DoorOptions {
     std::string binary;  // empty: the built quill-dr
     std::vector<std::string> args{"LOCAL"};
+    // Where the door starts: a folder inside the game directory ("sub/"), or the game directory itself.
+    std::string folder;
     std::string seed = "20260305";
     // libfaketime: empty = real clock. Otherwise the time the door's clock starts at and runs from,
     // as "YYYY-MM-DD HH:MM:SS"; SetClock() jumps it later.

@@ -70,7 +70,7 @@ struct SessionHooks {
 struct DoorPart {
     std::string gameName = "Quillon Draw";
     std::string baseFileName = kGameBaseFileName;
-    std::string version = "1.1";
+    std::string version = QUILL_VERSION;  // the build takes it from the project's version
     std::string copyright = "(C) 2026 The Quillon Draw Developers";
     std::string gameDir;      // prefix of every game file name ("" = current directory)
     CommandLine commandLine;  // read once by main

@@ -1,16 +1,18 @@
 #include "platform/socket_line.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+#include <cstring>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "platform/signals.h"
 
 namespace quill {
@@ -19,10 +21,10 @@ namespace {
 constexpr std::chrono::milliseconds kConnectLimit{5000};
 
 // One address within what is left of the time limit; the descriptor or -1.
-int ConnectOne(const addrinfo& a, std::chrono::steady_clock::time_point deadline) {
-    int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
+int ConnectOne(const SocketAddress& a, std::chrono::steady_clock::time_point deadline) {
+    int fd = ::socket(a.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (::connect(fd, a.ai_addr, a.ai_addrlen) == 0) return fd;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) return fd;
     if (errno == EINPROGRESS) {
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -41,7 +43,44 @@ int ConnectOne(const addrinfo& a, std::chrono::steady_clock::time_point deadline
     return -1;
 }
 
+bool AddIpv4(std::vector<SocketAddress>& out, const std::string& host, int port) {
+    sockaddr_in a{};
+    if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) return false;
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    SocketAddress& added = out.emplace_back();
+    std::memcpy(&added.address, &a, sizeof a);
+    added.length = sizeof a;
+    return true;
+}
+
+bool AddIpv6(std::vector<SocketAddress>& out, const std::string& host, int port) {
+    sockaddr_in6 a{};
+    if (::inet_pton(AF_INET6, host.c_str(), &a.sin6_addr) != 1) return false;
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(static_cast<uint16_t>(port));
+    SocketAddress& added = out.emplace_back();
+    std::memcpy(&added.address, &a, sizeof a);
+    added.length = sizeof a;
+    return true;
+}
+
 }  // namespace
+
+std::vector<SocketAddress> NumericAddresses(std::string_view host, int port) {
+    std::vector<SocketAddress> out;
+    // The door connects to the BBS on its own machine. Names are not looked up: the name service
+    // would tie a statically linked door to the C library of the machine it was built on.
+    if (UpperCase(std::string(host)) == "LOCALHOST") {
+        AddIpv4(out, "127.0.0.1", port);
+        AddIpv6(out, "::1", port);
+    } else if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        AddIpv6(out, std::string(host.substr(1, host.size() - 2)), port);
+    } else if (!AddIpv4(out, std::string(host), port)) {
+        AddIpv6(out, std::string(host), port);
+    }
+    return out;
+}
 
 bool IsSocketDescriptor(int fd) {
     struct stat st {};
@@ -57,16 +96,9 @@ SocketLine::SocketLine(int fd, bool telnet) : telnet_(telnet) {
 
 SocketLine::SocketLine(const std::string& host, int port, bool telnet) : telnet_(telnet) {
     if (port < 1 || port > 65535) throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+    const std::vector<SocketAddress> addresses = NumericAddresses(host, port);
     auto deadline = std::chrono::steady_clock::now() + kConnectLimit;
-    for (addrinfo* a = found; a && fd_ < 0; a = a->ai_next) fd_ = ConnectOne(*a, deadline);
+    for (size_t i = 0; i < addresses.size() && fd_ < 0; ++i) fd_ = ConnectOne(addresses[i], deadline);
     if (fd_ < 0) throw RunTimeErrorAt(kErrLineIO, host + ":" + std::to_string(port));
     if (telnet_) sendRaw(filter_.announce());
 }

@@ -2,14 +2,28 @@
 // connects itself to a port on which the BBS carries the caller; with TELNET when the stream
 // still carries its commands.
 #pragma once
+#include <sys/socket.h>
+
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/descriptor_io.h"
 #include "platform/line.h"
 #include "platform/telnet.h"
 
 namespace quill {
+
+struct SocketAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// The addresses to try for `host`:`port`, found without a name service: a numeric IPv4 or IPv6
+// address (IPv6 also in brackets), or "localhost" in any case (127.0.0.1, then ::1). Empty for any
+// other host name.
+std::vector<SocketAddress> NumericAddresses(std::string_view host, int port);
 
 // True when `fd` is an open socket.
 bool IsSocketDescriptor(int fd);
@@ -18,7 +32,8 @@ class SocketLine : public Line {
 public:
     // An inherited socket. Throws RunTimeError(57) when `fd` is not an open socket.
     SocketLine(int fd, bool telnet);
-    // Connects to `host`:`port` within five seconds; throws RunTimeError(57) when it cannot.
+    // Connects to `host`:`port` (see NumericAddresses) within five seconds; throws
+    // RunTimeError(57) when it cannot.
     SocketLine(const std::string& host, int port, bool telnet);
     ~SocketLine() override;
     SocketLine(const SocketLine&) = delete;

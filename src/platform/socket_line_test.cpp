@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "platform/signals.h"
@@ -258,6 +259,62 @@ TEST(SocketLine, ConnectFailuresAreLineErrors) {
     EXPECT_EQ(ConnectError("127.0.0.1", freePort), kErrLineIO);
     EXPECT_EQ(ConnectError("127.0.0.1", 0), kErrLineIO);
     EXPECT_EQ(ConnectError("127.0.0.1", 70000), kErrLineIO);
+    // Host names other than localhost are not looked up.
+    Listener l;
+    EXPECT_EQ(ConnectError("bbs.example.org", l.port), kErrLineIO);
+}
+
+// An address as text ("127.0.0.1:2323", "[::1]:2323").
+std::string AddressText(const SocketAddress& a) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.address.ss_family == AF_INET && a.length == sizeof(sockaddr_in)) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a.address);
+        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(v4->sin_port));
+    }
+    if (a.address.ss_family == AF_INET6 && a.length == sizeof(sockaddr_in6)) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a.address);
+        ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6->sin6_port));
+    }
+    return "?";
+}
+
+TEST(SocketLine, HostsAreNumericAddressesOrLocalhost) {
+    struct Case {
+        const char* host;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", {"127.0.0.1:2323"}},
+        {"10.1.2.3", {"10.1.2.3:2323"}},
+        {"::1", {"[::1]:2323"}},
+        {"[::1]", {"[::1]:2323"}},
+        {"FE80::1", {"[fe80::1]:2323"}},
+        {"localhost", {"127.0.0.1:2323", "[::1]:2323"}},
+        {"LOCALHOST", {"127.0.0.1:2323", "[::1]:2323"}},
+        {"bbs.example.org", {}},
+        {"localhost.", {}},
+        {"[127.0.0.1]", {}},
+        {"127.0.0.256", {}},
+        {"[]", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const SocketAddress& a : NumericAddresses(c.host, 2323)) got.push_back(AddressText(a));
+        EXPECT_EQ(got, c.addresses) << c.host;
+    }
+}
+
+TEST(SocketLine, ConnectsToLocalhostWithoutANameService) {
+    Listener l;  // on 127.0.0.1, the first address localhost stands for
+    SocketLine line("localhost", l.port, false);
+    int caller = l.accept();
+    ASSERT_GE(caller, 0);
+    line.send("hello");
+    EXPECT_EQ(ReadBytes(caller, 5), "hello");
+    ::close(caller);
 }
 
 }  // namespace
