@@ -13,6 +13,7 @@
 
 #include "platform/monitor_server.h"
 #include "testing/fakes.h"
+#include "testing/monitor_peer.h"
 
 namespace quill {
 namespace {
@@ -47,15 +48,6 @@ private:
     std::thread thread_;
 };
 
-void LeaveStaleSocket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
-}
-
 TEST(MonitorList, FormatsOneLinePerNode) {
     EXPECT_EQ(FormatNodeList({}), "No nodes are running.\n");
     std::vector<NodeListing> nodes(4);
@@ -79,7 +71,7 @@ TEST(MonitorList, ListsRunningNodesInOrderAndRemovesStaleSockets) {
     RunningNode ten(dir.file("QUILL-DR.MON10"), {"10", "BASIL THORNE", 7, "menu"});
     RunningNode two(dir.file("QUILL-DR.MON2"), {"2", "ADA QUILL", 42, "table"});
     ASSERT_TRUE(ten.running() && two.running());
-    LeaveStaleSocket(dir.file("QUILL-DR.MON3"));
+    ASSERT_TRUE(testing::LeaveStaleSocket(dir.file("QUILL-DR.MON3")));
     dir.write("QUILL-DR.MON4", "not a socket");
     dir.write("QUILL-DR.MON5.123.new", "");  // a node's name before it listens
     dir.write("QUILL-DR.DAT", "");
@@ -103,7 +95,7 @@ TEST(MonitorCommand, TheListAndTheOneLineErrorsOfWatching) {
     EXPECT_EQ(out.str(), "No nodes are running.\n");
     EXPECT_EQ(err.str(), "");
 
-    LeaveStaleSocket(dir.file("QUILL-DR.MON3"));
+    ASSERT_TRUE(testing::LeaveStaleSocket(dir.file("QUILL-DR.MON3")));
     dir.write("QUILL-DR.MON4", "x");
     struct Case {
         const char* node;

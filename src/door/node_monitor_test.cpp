@@ -113,14 +113,7 @@ TEST(OfferMonitor, AStaleSocketIsReplacedAFileInTheWayIsNot) {
     TestSession t;
     t.s.door.nodeText = "5";
     const std::string path = t.dir.file("QUILL-DR.MON5");
-    {  // a node that died: its socket file stayed
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, path.c_str());
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ::close(fd);
-    }
+    ASSERT_TRUE(testing::LeaveStaleSocket(path));  // a node that died: its socket file stayed
     EXPECT_EQ(OfferMonitor(t.s), "");
     ASSERT_TRUE(t.s.platform.monitor);
     MonitorPeer monitor(path);

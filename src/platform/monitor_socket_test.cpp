@@ -12,23 +12,12 @@
 #include <filesystem>
 
 #include "testing/fakes.h"
+#include "testing/monitor_peer.h"
 
 namespace quill {
 namespace {
 
 using testing::TempDir;
-
-// What a node that died leaves behind: a socket file nobody listens on.
-void LeaveStaleSocket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof addr.sun_path);
-    std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
-    ::close(fd);
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
@@ -56,7 +45,7 @@ TEST(MonitorSocket, ListensAsAnOwnerOnlySocketAndIsRemovedOnlyWhileItIsOurs) {
 
     // Another socket put in its place meanwhile is not removed with ours.
     ::unlink(path.c_str());
-    LeaveStaleSocket(path);
+    ASSERT_TRUE(testing::LeaveStaleSocket(path));
     RemoveOwnSocket(path, id);
     EXPECT_TRUE(S_ISSOCK(ModeOf(path)));
     ::unlink(path.c_str());
@@ -72,7 +61,7 @@ TEST(MonitorSocket, ListensAsAnOwnerOnlySocketAndIsRemovedOnlyWhileItIsOurs) {
 TEST(MonitorSocket, AStaleSocketIsRecognisedAndTakenOverALiveOneNever) {
     TempDir dir;
     const std::string path = dir.file("QUILL-DR.MON2");
-    LeaveStaleSocket(path);
+    ASSERT_TRUE(testing::LeaveStaleSocket(path));
     EXPECT_EQ(ProbeMonitorSocket(path), SocketProbe::Stale);
 
     SocketFileId id;

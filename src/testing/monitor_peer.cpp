@@ -1,9 +1,11 @@
 #include "testing/monitor_peer.h"
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/monitor_protocol.h"
 #include "platform/monitor_socket.h"
@@ -42,6 +44,18 @@ void MonitorPeer::receive() {
         if (ApplyScreen(buffer, console)) ++pictures;
         messages.push_back(std::move(buffer));
     }
+}
+
+bool LeaveStaleSocket(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (fd < 0) return false;
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound;
 }
 
 }  // namespace quill::testing

@@ -36,4 +36,8 @@ private:
     int fd_ = -1;
 };
 
+// What a node that died leaves behind: a socket file nobody listens on. False when it could not
+// be made.
+bool LeaveStaleSocket(const std::string& path);
+
 }  // namespace quill::testing
