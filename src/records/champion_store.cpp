@@ -45,6 +45,15 @@ std::optional<int> MonthOf(std::string_view monthDate) {
 
 int MonthOf(const Date& date) { return date.year * 12 + date.month - 1; }
 
+int16_t RolloverMark(const ChampionRecord& c) {
+    // Months repeat their mark only after some 2,700 years.
+    return static_cast<int16_t>(-1 - MonthOf(c.monthDate).value_or(0) % 32000);
+}
+
+bool RolloverUnfinished(const ChampionRecord& c) {
+    return MonthOf(c.monthDate).has_value() && c.reserved == RolloverMark(c);
+}
+
 ChampionFile ChampionFile::Open(FileSystem& files, const std::string& path, Access access, bool multiNode) {
     if (access == Access::Update)
         return ChampionFile(files.open(path, OpenMode::ReadWrite, NodeShare(multiNode, ShareMode::Exclusive)));

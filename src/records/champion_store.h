@@ -25,6 +25,15 @@ ChampionRecord NewChampionRecord(const Date& today);
 std::optional<int> MonthOf(std::string_view monthDate);
 int MonthOf(const Date& date);
 
+// A month rollover writes the new month into the champion record before it deletes last month's
+// player file, and marks the record as unfinished while it does: the two-byte field after the
+// month date, which the game has no other use for, then holds the negated MonthOf of the record's
+// own month date. A record found so marked belongs to a rollover that stopped half way (the node
+// was killed, the disk failed), and the next maintenance finishes it. A value tied to the month
+// cannot stand there by chance in a file of another month.
+int16_t RolloverMark(const ChampionRecord& c);
+bool RolloverUnfinished(const ChampionRecord& c);
+
 // Record 1 as the game takes it, and whether the file holds it soundly.
 struct ChampionRead {
     ChampionRecord record;

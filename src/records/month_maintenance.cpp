@@ -143,8 +143,32 @@ void RollMonthOver(SessionState& s, const Date& today) {
         c.lastMonthName = PadText(leader ? leader->name : "No Champ", ChampionLayout::kLastMonthName.width);
         c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
         c.monthDate = today.text();
+        // Marked until last month's player file is gone: a node killed in between leaves the
+        // rollover for the next session to finish, not last month's callers in the new month.
+        const int16_t kept = c.reserved;
+        c.reserved = RolloverMark(c);
         champ.write(c);
         s.platform.files.remove(playerPath);
+        c.reserved = kept;
+        champ.write(c);
+        JoinMonth(s.player, c);
+    });
+}
+
+// Finishes a rollover that stopped after the new month was written: last month's player file
+// goes, and the mark with it.
+void FinishRollover(SessionState& s, const Date& today) {
+    const std::string playerPath = s.GameFile(".DAT");
+    WithShareRetry(s, [&] {
+        PlayerFile players =
+            PlayerFile::Open(s.platform.files, playerPath, PlayerFile::Access::Exclusive, s.door.multiNode);
+        ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
+        ChampionRecord c = champ.read(today).record;
+        if (RolloverUnfinished(c)) {  // else finished meanwhile
+            s.platform.files.remove(playerPath);
+            c.reserved = 0;
+            champ.write(c);
+        }
         JoinMonth(s.player, c);
     });
 }
@@ -183,12 +207,15 @@ void RunMonthMaintenance(SessionState& s) {
         return;  // a new file starts with today's maintenance done
     }
 
-    // A date before the files' month is a clock behind the other nodes': the month the files are
-    // in is theirs to keep, and its days are stamped by the nodes whose dates lie in it.
-    if (MonthOf(today) < s.player.recordMonth) return;
-    // A file that had to be mended is written whole again by the day's stamp.
-    if (sound && s.player.champion.maintenanceDay == s.player.todayDay && MonthOf(today) == s.player.recordMonth)
-        return;
+    // A rollover that stopped half way is finished whatever the date.
+    if (!RolloverUnfinished(s.player.champion)) {
+        // A date before the files' month is a clock behind the other nodes': the month the files
+        // are in is theirs to keep, and its days are stamped by the nodes whose dates lie in it.
+        if (MonthOf(today) < s.player.recordMonth) return;
+        // A file that had to be mended is written whole again by the day's stamp.
+        if (sound && s.player.champion.maintenanceDay == s.player.todayDay && MonthOf(today) == s.player.recordMonth)
+            return;
+    }
 
     const std::string interlockPath = s.GameFile(".TMP");
     Interlock interlock(s, interlockPath);
@@ -210,7 +237,10 @@ void RunMonthMaintenance(SessionState& s) {
     });
     JoinMonth(s.player, stamped);
 
-    if (MonthOf(today) > s.player.recordMonth) RollMonthOver(s, today);
+    if (MonthOf(today) > s.player.recordMonth)
+        RollMonthOver(s, today);
+    else if (RolloverUnfinished(s.player.champion))
+        FinishRollover(s, today);
     interlock.release();
 }
 

@@ -793,6 +793,79 @@ TEST(MonthMaintenanceNodes, ARolloverWaitsWhileAnotherNodeHoldsThePlayerFile) {
     EXPECT_FALSE(n.t.dir.exists("QUILL-DR.TMP"));
 }
 
+// A rollover that stopped after it wrote the new month (here the player file could not be
+// deleted; a node killed at that moment leaves the same files) is finished by the next session
+// that looks, on this node or another, on the same day or a later one, even with a clock a month
+// behind: last month's callers never turn up in the new month.
+TEST(MonthMaintenanceNodes, ARolloverStoppedBeforeThePlayerFileWentIsFinishedNextTime) {
+    struct Case {
+        const char* who;
+        bool sameNode;
+        int month, day;
+    };
+    const Case cases[] = {
+        {"the same node, later that day", true, 4, 5},
+        {"another node, the next day", false, 4, 6},
+        {"another node whose clock is a month behind", false, 3, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        Node first;
+        first.clock.set(2026, 4, 5, 10 * 3600.0);
+        first.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+        const std::string players = Bytes({Player("ALICE", Currency::fromWhole(1234))});
+        first.t.dir.write("QUILL-DR.DAT", players);
+        first.files.failRemovals(".DAT", kErrPathNotFound);
+        EXPECT_THROW(RunMonthMaintenance(first.s), RunTimeError);
+        EXPECT_EQ(first.t.dir.read("QUILL-DR.DAT"), players);
+        const ChampionRecord stopped = StoredChampion(first.t);
+        EXPECT_EQ(stopped.monthDate, "04-05-2026");
+        EXPECT_TRUE(RolloverUnfinished(stopped));
+
+        Node other;
+        Node& next = c.sameNode ? first : other;
+        first.files.clearFaults();
+        next.clock.set(2026, c.month, c.day, 11 * 3600.0);
+        next.t.dir.write("QUILL-DR.CHP", first.t.dir.read("QUILL-DR.CHP"));
+        next.t.dir.write("QUILL-DR.DAT", players);
+        RunMonthMaintenance(next.s);
+        EXPECT_FALSE(next.t.dir.exists("QUILL-DR.DAT"));
+        EXPECT_FALSE(next.t.dir.exists("QUILL-DR.TMP"));
+        ChampionRecord want = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, static_cast<int16_t>(c.month == 4 ? c.day : 5));
+        want.reserved = 0;
+        ExpectSame(StoredChampion(next.t), want);
+        ExpectSame(next.s.player.champion, want);
+        EXPECT_FALSE(RolloverUnfinished(next.s.player.champion));
+
+        // The new month's first caller starts a new file.
+        FindOrCreatePlayer(next.s);
+        EXPECT_EQ(next.s.player.recordNumber, 1);
+        EXPECT_EQ(next.t.dir.read("QUILL-DR.DAT").size(), 93u);
+    }
+}
+
+// A finished rollover leaves no mark, and the field keeps whatever an older file held there;
+// no value a file of another month holds there is taken for the mark.
+TEST(MonthMaintenance, ARolloverKeepsTheReservedValueAndOnlyItsOwnMarkCounts) {
+    TestSession t;
+    t.clock.set(2026, 4, 5, 10 * 3600.0);
+    t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 5000, 28)));
+    RunMonthMaintenance(t.s);
+    EXPECT_EQ(StoredChampion(t).reserved, 0x1234);
+    EXPECT_FALSE(RolloverUnfinished(StoredChampion(t)));
+
+    ChampionRecord c = Champ("DAVE", 700, "04-01-2026", "EVE", 5000, 5);
+    c.reserved = RolloverMark(c);
+    EXPECT_TRUE(RolloverUnfinished(c));
+    for (const char* other : {"03-01-2026", "04-01-2027", "05-01-2026"}) {
+        ChampionRecord o = c;
+        o.monthDate = other;
+        EXPECT_FALSE(RolloverUnfinished(o)) << other;
+    }
+    c.monthDate = "13-01-2026";  // no month: mended on reading, never a mark
+    EXPECT_FALSE(RolloverUnfinished(c));
+}
+
 // --- the all-time champion -----------------------------------------------------------------------
 
 TEST(AllTimeChampion, OnlyAHigherScoreDisplacesTheHolder) {
@@ -856,6 +929,25 @@ TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
         EXPECT_EQ(opens[i], (Open{".CHP", ShareMode::Exclusive}));
         EXPECT_EQ(opens[i + 1], (Open{".DAT", ShareMode::DenyNone}));
     }
+}
+
+// A save that stops half way (here the champion file is full; a node killed between the two writes
+// is the same) never leaves a stored score above the all-time champion's: the champion is
+// written before the caller's record.
+TEST(AllTimeChampion, ASaveThatStopsHalfWayLeavesNoStoredScoreAboveTheChampion) {
+    Node n;
+    n.clock.set(2026, 3, 10, 15 * 3600.0);
+    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 900, 10)));
+    RunMonthMaintenance(n.s);
+    FindOrCreatePlayer(n.s);
+    const Currency before = n.s.player.record.monthlyScore;
+    n.s.player.record.monthlyScore = Currency::fromWhole(5000);
+    n.files.limitWrites(".CHP", 10);
+    EXPECT_THROW(SavePlayer(n.s), RunTimeError);
+    const std::string stored = n.t.dir.read("QUILL-DR.DAT");
+    ASSERT_EQ(stored.size(), 93u);
+    const PlayerRecord saved = PlayerRecord::decode(reinterpret_cast<const uint8_t*>(stored.data()));
+    EXPECT_EQ(saved.monthlyScore, before);
 }
 
 TEST(AllTimeChampion, ACutShortChampionFileIsMendedNotStartedAfresh) {

@@ -242,8 +242,10 @@ void SavePlayer(SessionState& s) {
         PlayerFile f = OpenPlayers(s, PlayerFile::Access::Save);
         const std::optional<PlayerRecord> there = f.read(s.player.recordNumber);
         if (!there || PlayerSearchKey(there->name) != key) return Saved::NotThere;
-        f.write(s.player.recordNumber, s.player.record);
+        // The champion first: a save cut short after it leaves no stored score above the
+        // all-time champion's, which no later save would mend.
         UpdateAllTimeChampion(s, champ, stored);
+        f.write(s.player.recordNumber, s.player.record);
         return Saved::Written;
     });
     if (saved != Saved::NotThere) return;
@@ -256,13 +258,13 @@ void SavePlayer(SessionState& s) {
         if (!InSessionsMonth(s.player, stored.record)) return;
         PlayerFile f = OpenPlayers(s, PlayerFile::Access::Append);
         const int number = f.readAll().find(key);
+        UpdateAllTimeChampion(s, champ, stored);
         if (number == 0) {
             s.player.recordNumber = f.append(s.player.record);
         } else {
             s.player.recordNumber = number;
             f.write(number, s.player.record);
         }
-        UpdateAllTimeChampion(s, champ, stored);
     });
 }
 

@@ -129,6 +129,10 @@ void FaultyFileSystem::failRemovals(const std::string& part, int error) {
     removeRules_.push_back(std::move(r));
 }
 
+void FaultyFileSystem::clearFaults() {
+    for (Rules* rules : {&openRules_, &readRules_, &writeRules_, &renameRules_, &removeRules_}) rules->clear();
+}
+
 int FaultyFileSystem::openCount(const std::string& part) const {
     int n = 0;
     for (const auto& [path, count] : opens_)

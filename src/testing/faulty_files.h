@@ -37,6 +37,8 @@ public:
     void failRenames(const std::string& part, int error);
     // Removals of such a file fail with `error`, naming it.
     void failRemovals(const std::string& part, int error);
+    // Every fault asked for so far is forgotten: from now on everything is passed on.
+    void clearFaults();
 
     // --- what happened ----------------------------------------------------------------------
     struct Open {
