@@ -2,8 +2,9 @@
 // players, as two text files for the BBS to show to all its users.
 //
 // A bulletin is composed whole in memory and then replaces the old one in a single step: it is
-// written to a temporary file beside its final name (named after this process, so two nodes never
-// share one) and renamed over it. A BBS showing the bulletin meanwhile reads the old file or the
+// written to a temporary file beside its final name (its name with ".tmp" added; writers take
+// turns, so no two share it, and one left by a node killed while writing is written over by the
+// next) and renamed over it. A BBS showing the bulletin meanwhile reads the old file or the
 // new one, never half of either; two nodes ending at once each put a whole file in place and the
 // last rename stands; a write that fails leaves the old bulletin as it was.
 //
@@ -14,7 +15,6 @@
 // saved before it.
 #include "records/bulletins.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -167,7 +167,7 @@ void RemoveQuietly(FileSystem& files, const std::string& path) {
 // the temporary file goes and the old file at `path` stays as it was; the error names `path`,
 // the file the sysop knows.
 void ReplaceFile(SessionState& s, const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    const std::string temporary = path + ".tmp";
     try {
         WithShareRetry(s, [&] {
             auto f =

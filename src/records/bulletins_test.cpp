@@ -321,9 +321,11 @@ TEST_F(Bulletins, NothingIsWrittenUnlessBothPathsAreSet) {
     }
 }
 
+// Nothing is left beside the bulletins, not even what a node killed while writing them left there.
 TEST_F(Bulletins, ABulletinIsReplacedWholeAndNothingIsLeftBeside) {
     t.dir.write("QUILLDR.ANS", std::string(20000, 'A'));
     t.dir.write("QUILLDR.ASC", std::string(20000, 'B'));
+    t.dir.write("QUILLDR.ASC.tmp", std::string(30000, 'C'));
     WriteBulletins(t.s);
     EXPECT_EQ(ansi(), kEmptyAnsi);
     EXPECT_EQ(ascii(), kEmptyAscii);
