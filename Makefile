@@ -1,10 +1,13 @@
-# Thin wrapper over CMake: `make play`, `make test`, `make bench`, `make dist`, `make install`.
+# Thin wrapper over CMake: `make play`, `make test`, `make bench`, `make dist`, `make install`,
+# `make fuzz`, `make kill-test`.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 30
+KILL_SESSIONS ?= 200
+KILL_NODES ?= 8
 FUZZ_TARGETS := drop_file config key_decoder telnet console_ansi records text_library
 
-.PHONY: all deps build play test bench fuzz dist release-build install clean
+.PHONY: all deps build play test kill-test bench fuzz dist release-build install clean
 
 all: build
 
@@ -24,6 +27,15 @@ test:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The door killed with SIGKILL at random moments of KILL_SESSIONS sessions on KILL_NODES nodes,
+# then every file checked; KILL_SEED=n runs the plan of an earlier run again.
+kill-test:
+	@bash scripts/deps.sh test
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON >/dev/null
+	cmake --build build-test -j $(JOBS) --target program_tests
+	cd build-test && KILL_SESSIONS=$(KILL_SESSIONS) KILL_NODES=$(KILL_NODES) \
+		./program_tests --gtest_filter='ProgramKill.*'
 
 bench:
 	@bash scripts/deps.sh bench

@@ -6,7 +6,7 @@ set -euo pipefail
 want=(g++ cmake make)
 case "${1:-test}" in
   play) ;;
-  test) want+=(pkg-config libgtest-dev libvterm-dev faketime socat) ;;
+  test) want+=(pkg-config libgtest-dev libvterm-dev faketime socat strace) ;;
   bench) want+=(pkg-config libgtest-dev libvterm-dev libbenchmark-dev valgrind) ;;
   fuzz) want+=(clang-16 libclang-rt-16-dev libgtest-dev) ;;
   *) echo "usage: deps.sh play|test|bench|fuzz" >&2; exit 2 ;;

@@ -145,7 +145,10 @@ std::string GameDir::read(const std::string& name) const {
 bool GameDir::exists(const std::string& name) const { return fs::exists(path_ + name); }
 
 std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir, const std::string& name) {
-    const std::string b = dir.read(name);
+    return DecodePlayers(dir.read(name));
+}
+
+std::vector<PlayerRow> DecodePlayers(const std::string& b) {
     std::vector<PlayerRow> rows;
     for (size_t at = 0; at + 93 <= b.size(); at += 93) {
         PlayerRow r;
@@ -441,7 +444,7 @@ Door::Door(const GameDir& dir, const DoorOptions& options)
     if (const char* u = std::getenv("UBSAN_OPTIONS"); u && *u) env.push_back(std::string("UBSAN_OPTIONS=") + u);
     if (options.noColor) env.push_back("NO_COLOR=1");
     if (!options.startTime.empty()) {
-        clockFile_ = dir.path() + ".faketime";
+        clockFile_ = dir.path() + options.clockName;
         // Doors already running in this directory read the file at every look at the clock: it is
         // replaced whole, never seen empty or half written.
         static std::atomic<int> written{0};
@@ -453,9 +456,13 @@ Door::Door(const GameDir& dir, const DoorOptions& options)
         env.push_back("FAKETIME_NO_CACHE=1");
         env.push_back("DONT_FAKE_MONOTONIC=1");
     }
-    for (const auto& [k, v] : options.extraEnv) env.push_back(k + "=" + v);
+    for (const auto& [k, v] : options.extraEnv) {
+        std::erase_if(env, [&k](const std::string& e) { return e.compare(0, k.size() + 1, k + "=") == 0; });
+        env.push_back(k + "=" + v);
+    }
 
-    std::vector<std::string> argv{options.binary.empty() ? DoorBinary() : options.binary};
+    std::vector<std::string> argv = options.wrapper;
+    argv.push_back(options.binary.empty() ? DoorBinary() : options.binary);
     argv.insert(argv.end(), options.args.begin(), options.args.end());
 
     // Everything the child needs is prepared before the fork.

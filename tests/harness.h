@@ -68,6 +68,8 @@ struct PlayerRow {
     std::string dayMarks;    // 31 bytes
 };
 std::vector<PlayerRow> ReadPlayerFile(const GameDir& dir, const std::string& name = "QUILL-DR.DAT");
+// The whole records of a player file's bytes (a partial one at the end is left out).
+std::vector<PlayerRow> DecodePlayers(const std::string& bytes);
 
 // The activity log split into its lines (CR LF); `crlf` is false if any line end is not CR LF.
 struct LogLines {
@@ -91,7 +93,14 @@ struct DoorOptions {
     // as "YYYY-MM-DD HH:MM:SS"; SetClock() jumps it later.
     std::string startTime;
     bool noColor = false;
+    // Set in the door's environment, over the harness's own settings of the same names.
     std::map<std::string, std::string> extraEnv;
+    // The clock file's name in the game directory (libfaketime sessions): doors that share one
+    // share their clock.
+    std::string clockName = ".faketime";
+    // A program the door is started under (strace, say), with its arguments: the child is then
+    // that program, and the door its child.
+    std::vector<std::string> wrapper;
     // Descriptors the door inherits, as a BBS hands over a caller's socket: {descriptor here,
     // number in the door}.
     std::vector<std::pair<int, int>> inheritFds;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "board.h"
 #include "caller.h"
 #include "door_flow.h"
 #include "harness.h"
@@ -61,69 +62,6 @@ std::string RightAligned(const std::string& t, size_t width) {
     return t.size() >= width ? t : std::string(width - t.size(), ' ') + t;
 }
 
-// The game directory of a board whose nodes all share it, with the bulletins in a folder of their own.
-class Board {
-public:
-    Board() : dir_(Config("", "")) {
-        std::filesystem::create_directories(dir_.path() + "bulletins");
-        dir_.write("QUILL-DR.CFG", Config(asciiBulletin(), ansiBulletin()).text());
-    }
-    const GameDir& dir() const { return dir_; }
-    std::string asciiBulletin() const { return dir_.path() + "bulletins/QUILLDR.ASC"; }
-    std::string ansiBulletin() const { return dir_.path() + "bulletins/QUILLDR.ANS"; }
-
-private:
-    static ConfigLines Config(const std::string& ascii, const std::string& ansi) {
-        ConfigLines cfg;
-        cfg.commPort = "0";
-        cfg.multiNode = "Y";
-        cfg.dropFileName = "DOOR32.SYS";
-        cfg.bbsSoftware = "Synchronet";
-        cfg.asciiBulletin = ascii;
-        cfg.ansiBulletin = ansi;
-        cfg.handsPerDay = std::to_string(kHandsPerDay);
-        return cfg;
-    }
-    GameDir dir_;
-};
-
-// DOOR32.SYS as Synchronet writes it for a caller on the node's terminal (comm type 0), LF ended.
-std::string Door32Sys(const std::string& name, int node) {
-    std::string out;
-    for (const std::string& l : {std::string("0"), std::string("0"), std::string("38400"),
-                                 std::string("Synchronet 3.19c"), std::string("7"), name, std::string("alias"),
-                                 std::string("30"), std::string("60"), std::string("1"), std::to_string(node)})
-        out += l + "\n";
-    return out;
-}
-
-// One node of the board with the door started for one caller: the drop file in the node's folder,
-// the caller on the node's pseudo-terminal.
-class NodeCall {
-public:
-    NodeCall(const Board& board, int node, const std::string& name, const std::string& seed, const char* startTime)
-        : name_(name) {
-        const std::string folder = "node" + std::to_string(node) + "/";
-        board.dir().write(folder + "door32.sys", Door32Sys(name, node));
-        DoorOptions o;
-        o.args = {board.dir().path() + folder, "FOSSIL", "NODE=" + std::to_string(node)};
-        o.startTime = startTime;
-        o.seed = seed;
-        o.stdioTerminal = terminal_.slave;
-        door_ = std::make_unique<Door>(board.dir(), o);
-        caller_ = std::make_unique<Caller>(terminal_.releaseMaster(), *door_);
-    }
-    Caller& caller() { return *caller_; }
-    Door& door() { return *door_; }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    NodeTerminal terminal_;
-    std::unique_ptr<Door> door_;
-    std::unique_ptr<Caller> caller_;
-};
-
 // Another node's hold on a file: an exclusive lock of the whole file on an open file description,
 // as a node that opens it for exclusive access takes it. Let go when this goes.
 class HeldFile {
@@ -150,23 +88,8 @@ private:
 
 bool AtMenu(const Terminal& t) { return t.contains("Sit Down At The Table"); }
 bool ScoreCardShown(const Terminal& t) { return t.contains("Press any key to continue..."); }
-bool QuitPromptShown(const Terminal& t) { return t.text(23, 43, 22) == "Quit Game [Y]es / [N]o"; }
-bool ScoreCardOffered(const Terminal& t) { return t.contains("See the score card?"); }
 
 bool ReachMenu(Terminal& t) { return PassAnyKey(t) && t.cycleUntil({"S"}, [&] { return AtMenu(t); }, 40, 1.0); }
-
-// At the table: "Q" and "Y", and the door asks whether to show the score card.
-bool QuitToScoreCardOffer(Terminal& t) {
-    return t.pressUntil("Q", [&] { return QuitPromptShown(t); }, 20, 2) &&
-           t.pressUntil("Y", [&] { return ScoreCardOffered(t); }, 20, 2);
-}
-
-// At the table: quits, declines the score card and waits for the door to end.
-bool LeaveTheTable(Terminal& t) {
-    if (!QuitToScoreCardOffer(t)) return false;
-    t.pressUntil("N", [&] { return t.exited(); }, 30, 2);
-    return t.waitExit(30);
-}
 
 // Every row of the caller's screen.
 std::string WholeScreen(const Terminal& t) {
