@@ -103,7 +103,8 @@ struct Look {
     std::vector<PlayerRow> rows;
 
     int count(const std::string& name) const {
-        return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const PlayerRow& r) { return r.name == name; }));
+        return static_cast<int>(
+            std::count_if(rows.begin(), rows.end(), [&](const PlayerRow& r) { return r.name == name; }));
     }
     std::string record(const std::string& name) const {
         for (size_t i = 0; i < rows.size(); ++i)
@@ -128,7 +129,9 @@ Look LookAt(const GameDir& dir) {
 
 // A caller's first record of a month as it is added, before any save: its money has not been
 // weighed against the all-time champion yet (the save does that).
-bool Unsaved(const PlayerRow& r) { return r.monthlyScore == 500 * 10000LL && r.wins + r.handsLost + r.handsFolded == 0; }
+bool Unsaved(const PlayerRow& r) {
+    return r.monthlyScore == 500 * 10000LL && r.wins + r.handsLost + r.handsFolded == 0;
+}
 
 // ---- The plan ----------------------------------------------------------------------------------
 
@@ -425,9 +428,10 @@ private:
         }
         if (verbose_)
             std::fprintf(stderr, "%s: %s exit %d%s\n", tag.c_str(),
-                         plan.kill == Kill::None    ? "no kill"
-                         : plan.kill == Kill::Timer ? ("timer " + std::to_string(plan.delayMs) + " ms").c_str()
-                                                    : ("strace " + plan.call + " #" + std::to_string(plan.nth) + " " + plan.file).c_str(),
+                         plan.kill == Kill::None ? "no kill"
+                         : plan.kill == Kill::Timer
+                             ? ("timer " + std::to_string(plan.delayMs) + " ms").c_str()
+                             : ("strace " + plan.call + " #" + std::to_string(plan.nth) + " " + plan.file).c_str(),
                          code, atTable ? "" : " (before the table)");
         if (!killed) {
             if (!left) problem(tag + ": not killed, yet it did not play through" + c.dump());
@@ -464,7 +468,8 @@ private:
             if (!names.insert(r.name).second) problems_.push_back(r.name + " twice in the player file");
             if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return r.name == n; }))
                 problems_.push_back("a record of nobody who called: \"" + r.name + "\"");
-            if (r.monthlyScore > champ.allTimeScore && !Unsaved(r)) problems_.push_back(r.name + " above the all-time champion");
+            if (r.monthlyScore > champ.allTimeScore && !Unsaved(r))
+                problems_.push_back(r.name + " above the all-time champion");
             if (r.handsLeft < 0 || r.handsLeft > kHandsPerDay)
                 problems_.push_back(r.name + " has " + std::to_string(r.handsLeft) + " hands left");
         }

@@ -831,7 +831,8 @@ TEST(MonthMaintenanceNodes, ARolloverStoppedBeforeThePlayerFileWentIsFinishedNex
         RunMonthMaintenance(next.s);
         EXPECT_FALSE(next.t.dir.exists("QUILL-DR.DAT"));
         EXPECT_FALSE(next.t.dir.exists("QUILL-DR.TMP"));
-        ChampionRecord want = Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, static_cast<int16_t>(c.month == 4 ? c.day : 5));
+        ChampionRecord want =
+            Champ("ALICE", 1234, "04-05-2026", "EVE", 5000, static_cast<int16_t>(c.month == 4 ? c.day : 5));
         want.reserved = 0;
         ExpectSame(StoredChampion(next.t), want);
         ExpectSame(next.s.player.champion, want);
