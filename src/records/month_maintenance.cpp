@@ -126,7 +126,9 @@ std::optional<PlayerRecord> MonthsLeader(PlayerFile& players) {
 // Names last month's champion, dates the champion file today and starts a new player file. Both
 // files are held exclusively throughout, and the player file is deleted before they are let go:
 // no node can add this month's caller to last month's file, nor save into it after its month
-// has closed.
+// has closed. The new month is written marked as unfinished until the player file is gone: a node
+// killed in between leaves the rollover for the next session to finish, here too, rather than
+// last month's callers in the new month.
 void RollMonthOver(SessionState& s, const Date& today) {
     const std::string playerPath = s.GameFile(".DAT");
     WithShareRetry(s, [&] {
@@ -134,41 +136,23 @@ void RollMonthOver(SessionState& s, const Date& today) {
             PlayerFile::Open(s.platform.files, playerPath, PlayerFile::Access::Exclusive, s.door.multiNode);
         ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
         ChampionRecord c = champ.read(today).record;
-        if (MonthOf(today) <= MonthOfRecord(c)) {  // closed meanwhile
+        int16_t kept = 0;  // the spare field's value, which a rollover that stopped half way lost
+        if (MonthOf(today) > MonthOfRecord(c)) {
+            std::optional<PlayerRecord> leader = MonthsLeader(players);
+            // A month in which nobody played has no champion.
+            c.lastMonthName = PadText(leader ? leader->name : "No Champ", ChampionLayout::kLastMonthName.width);
+            c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
+            c.monthDate = today.text();
+            kept = c.reserved;
+            c.reserved = RolloverMark(c);
+            champ.write(c);
+        } else if (!RolloverUnfinished(c)) {  // closed meanwhile
             JoinMonth(s.player, c);
             return;
         }
-        std::optional<PlayerRecord> leader = MonthsLeader(players);
-        // A month in which nobody played has no champion.
-        c.lastMonthName = PadText(leader ? leader->name : "No Champ", ChampionLayout::kLastMonthName.width);
-        c.lastMonthScore = leader ? leader->monthlyScore : Currency{};
-        c.monthDate = today.text();
-        // Marked until last month's player file is gone: a node killed in between leaves the
-        // rollover for the next session to finish, not last month's callers in the new month.
-        const int16_t kept = c.reserved;
-        c.reserved = RolloverMark(c);
-        champ.write(c);
         s.platform.files.remove(playerPath);
         c.reserved = kept;
         champ.write(c);
-        JoinMonth(s.player, c);
-    });
-}
-
-// Finishes a rollover that stopped after the new month was written: last month's player file
-// goes, and the mark with it.
-void FinishRollover(SessionState& s, const Date& today) {
-    const std::string playerPath = s.GameFile(".DAT");
-    WithShareRetry(s, [&] {
-        PlayerFile players =
-            PlayerFile::Open(s.platform.files, playerPath, PlayerFile::Access::Exclusive, s.door.multiNode);
-        ChampionFile champ = OpenChampion(s, ChampionFile::Access::Update);
-        ChampionRecord c = champ.read(today).record;
-        if (RolloverUnfinished(c)) {  // else finished meanwhile
-            s.platform.files.remove(playerPath);
-            c.reserved = 0;
-            champ.write(c);
-        }
         JoinMonth(s.player, c);
     });
 }
@@ -237,10 +221,7 @@ void RunMonthMaintenance(SessionState& s) {
     });
     JoinMonth(s.player, stamped);
 
-    if (MonthOf(today) > s.player.recordMonth)
-        RollMonthOver(s, today);
-    else if (RolloverUnfinished(s.player.champion))
-        FinishRollover(s, today);
+    if (MonthOf(today) > s.player.recordMonth || RolloverUnfinished(s.player.champion)) RollMonthOver(s, today);
     interlock.release();
 }
 

@@ -908,12 +908,17 @@ TEST(AllTimeChampion, OnlyAHigherScoreDisplacesTheHolder) {
     }
 }
 
-TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
-    Node n;
+// A session on 10 March 2026 of a new caller, with EVE the all-time champion at 900.
+void StartCallersSession(Node& n) {
     n.clock.set(2026, 3, 10, 15 * 3600.0);
     n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 900, 10)));
     RunMonthMaintenance(n.s);
     FindOrCreatePlayer(n.s);
+}
+
+TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
+    Node n;
+    StartCallersSession(n);
     n.files.opens.clear();
     for (int64_t score : {850, 901, 901, 2000, 1500}) {
         n.s.player.record.monthlyScore = Currency::fromWhole(score);
@@ -937,10 +942,7 @@ TEST(AllTimeChampion, EverySaveOfTheCallersRecordIsChecked) {
 // written before the caller's record.
 TEST(AllTimeChampion, ASaveThatStopsHalfWayLeavesNoStoredScoreAboveTheChampion) {
     Node n;
-    n.clock.set(2026, 3, 10, 15 * 3600.0);
-    n.t.dir.write("QUILL-DR.CHP", Bytes(Champ("DAVE", 700, "03-01-2026", "EVE", 900, 10)));
-    RunMonthMaintenance(n.s);
-    FindOrCreatePlayer(n.s);
+    StartCallersSession(n);
     const Currency before = n.s.player.record.monthlyScore;
     n.s.player.record.monthlyScore = Currency::fromWhole(5000);
     n.files.limitWrites(".CHP", 10);
