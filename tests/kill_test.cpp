@@ -13,8 +13,9 @@
 // At the end, after a last round of sessions, every file is whole.
 //
 // KILL_SESSIONS sessions (16) on KILL_NODES nodes (4); KILL_SEED picks the callers, dates and
-// kills (from the clock when unset; printed, to run the same plan again); QUILL_KILL_VERBOSE=1
-// prints every session. `make kill-test` runs 200 sessions on 8 nodes.
+// kills (printed, to run the same plan again; unset, one fixed plan for the short run and one from
+// the clock for a run whose size is given); QUILL_KILL_VERBOSE=1 prints every session.
+// `make kill-test` runs 200 sessions on 8 nodes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -505,8 +506,9 @@ TEST(ProgramKill, DoorsKilledAtRandomLoseNoSavedRecordAndLeaveEveryFileWhole) {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/strace")) << "strace is needed (scripts/deps.sh test installs it)";
     const int sessions = EnvInt("KILL_SESSIONS", 16);
     const int nodes = EnvInt("KILL_NODES", 4);
-    const uint32_t seed = static_cast<uint32_t>(
-        EnvInt("KILL_SEED", static_cast<int>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000)));
+    // The short run of every `make test` follows one plan; a run asked for by its size a new one.
+    const int fresh = static_cast<int>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    const uint32_t seed = static_cast<uint32_t>(EnvInt("KILL_SEED", std::getenv("KILL_SESSIONS") ? fresh : 20270122));
     std::fprintf(stderr, "kill test: %d sessions on %d nodes, KILL_SEED=%u\n", sessions, nodes, seed);
 
     KillRun run(nodes, sessions, seed);
