@@ -16,7 +16,6 @@
 // kills (printed, to run the same plan again; unset, one fixed plan for the short run and one from
 // the clock for a run whose size is given); QUILL_KILL_VERBOSE=1 prints every session.
 // `make kill-test` runs 200 sessions on 8 nodes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -260,16 +259,16 @@ public:
 
         // A last round without kills, after every other session: each node starts without help,
         // and whatever a kill left half done is finished.
+        // It starts the morning after the last session, far from midnight.
         std::vector<Plan> last;
-        std::time_t at = 0;
-        {
-            std::tm tm{};
-            strptime(plans_.empty() ? "2027-01-22 10:00:00" : plans_.back().start.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
-            at = timegm(&tm);
-        }
+        std::tm morning{};
+        strptime(plans_.empty() ? "2027-01-22 10:00:00" : plans_.back().start.c_str(), "%Y-%m-%d %H:%M:%S", &morning);
+        ++morning.tm_mday;
+        morning.tm_hour = 10;
+        const std::time_t at = timegm(&morning);
         for (int n = 0; n < nodes_; ++n) {
             Plan p;
-            p.start = ClockText(at + 3600 + 60 * n);
+            p.start = ClockText(at + 60 * n);
             p.seed = std::to_string(900000 + n);
             p.hands = 1;
             last.push_back(p);
