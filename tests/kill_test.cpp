@@ -35,6 +35,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -186,6 +187,14 @@ std::vector<Plan> MakePlans(int sessions, std::mt19937& rng) {
     base.tm_mday = 22;
     base.tm_hour = 10;
     std::time_t at = timegm(&base);
+    // A strace kill at the Nth use of one of `calls`, picked at random.
+    auto killByStrace = [&rng](Plan& p, std::span<const Call> calls) {
+        const Call& c = calls[std::uniform_int_distribution<size_t>(0, calls.size() - 1)(rng)];
+        p.kill = Kill::Strace;
+        p.call = c.name;
+        p.file = c.file;
+        p.nth = std::uniform_int_distribution<int>(c.least, c.most)(rng);
+    };
     std::vector<Plan> plans;
     int month = base.tm_mon;
     for (int i = 0; i < sessions; ++i) {
@@ -208,20 +217,12 @@ std::vector<Plan> MakePlans(int sessions, std::mt19937& rng) {
                                   {"pwrite64", 3, 1, "QUILL-DR.CHP"},
                                   {"openat", 12},
                                   {"fcntl", 10}};
-            const Call& c = early[std::uniform_int_distribution<size_t>(0, std::size(early) - 1)(rng)];
-            p.kill = Kill::Strace;
-            p.call = c.name;
-            p.file = c.file;
-            p.nth = std::uniform_int_distribution<int>(c.least, c.most)(rng);
+            killByStrace(p, early);
         } else if (roll < 30) {
             p.kill = Kill::Timer;
             p.delayMs = std::uniform_int_distribution<int>(50, 9000)(rng);
         } else if (roll < 55) {
-            p.kill = Kill::Strace;
-            const Call& c = kCalls[std::uniform_int_distribution<size_t>(0, std::size(kCalls) - 1)(rng)];
-            p.call = c.name;
-            p.file = c.file;
-            p.nth = std::uniform_int_distribution<int>(c.least, c.most)(rng);
+            killByStrace(p, kCalls);
         }
         plans.push_back(p);
     }

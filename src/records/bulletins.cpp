@@ -15,7 +15,6 @@
 // saved before it.
 #include "records/bulletins.h"
 
-
 #include <algorithm>
 #include <memory>
 #include <optional>
